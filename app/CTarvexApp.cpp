@@ -35,9 +35,9 @@ BOOL CTarvexApp::InitInstance()
 
     Enable3dControlsStatic();
 
-    // Menus, strings, images and dialog templates; images need the
-    // QApplication, which exists from here on.
-    TarvexResources::Register();
+    // Registered already when started through AfxWinMain; programs that
+    // run InitInstance themselves (tests, the soak driver) get them here.
+    LoadResources();
 
     LoadStdProfileSettings(4);
 
@@ -67,6 +67,13 @@ BOOL CTarvexApp::InitInstance()
     pMainFrame->ShowWindow(m_nCmdShow);
     pMainFrame->UpdateWindow();
     return TRUE;
+}
+
+void CTarvexApp::LoadResources()
+{
+    // Menus, strings, images and dialog templates; images need the
+    // QApplication.
+    TarvexResources::Register();
 }
 
 int CTarvexApp::ExitInstance()

@@ -12,6 +12,7 @@ public:
     CTarvexApp();
     ~CTarvexApp() override;
 
+    void LoadResources() override;
     BOOL InitInstance() override;
     int ExitInstance() override;
 

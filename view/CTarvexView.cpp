@@ -61,6 +61,9 @@ void CTarvexView::OnUpdate(CView*, LPARAM, CObject*)
         for (POSITION cell = pRow->GetHeadPosition(); cell != nullptr; ++nSubItem)
             list.SetItem(nLine, nSubItem, LVIF_TEXT, pRow->GetNext(cell), 0, 0, 0, 0);
     }
+    // And the filled list at once: at a short update rate the next
+    // refresh could otherwise empty it before a deferred paint came.
+    UpdateWindow();
 }
 
 void CTarvexView::OnEditDelete()

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 std::function<void(CDialog*)>& ShowHook()
@@ -88,6 +90,7 @@ void CDialog::BuildControls(QDialog* pDialog)
 
     QWidget* previousFocusable = nullptr;
     QLabel* pendingBuddy = nullptr;
+    int grownRight = 0;
     for (const AfxDlgItem& item : tpl->items) {
         QWidget* w = nullptr;
         switch (item.kind) {
@@ -133,7 +136,7 @@ void CDialog::BuildControls(QDialog* pDialog)
             button->setAutoDefault(isDefault);
             button->setDefault(isDefault);
             const int id = item.nID;
-            QObject::connect(button, &QPushButton::clicked, button, [this, id] {
+            QObject::connect(button, &QPushButton::clicked, SignalContext(), [this, id] {
                 AfxRunGuarded([this, id] { SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); });
             });
             w = button;
@@ -142,7 +145,19 @@ void CDialog::BuildControls(QDialog* pDialog)
         }
         RECT r{ item.x, item.y, item.x + item.cx, item.y + item.cy };
         MapDialogRect(&r);
-        w->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        int width = r.right - r.left;
+        const int height = r.bottom - r.top;
+        if (item.kind == AfxDlgItem::Static && height < 2 * metrics.lineSpacing()) {
+            // A one-line text in a font wider than the one its rectangle
+            // was measured for would wrap into a line that is cut off: the
+            // rectangle grows to the right instead, and the dialog with it.
+            QString shown = static_cast<QLabel*>(w)->text();
+            if ((item.style & SS_NOPREFIX) == 0)
+                shown.remove(u'&');
+            width = std::max(width, metrics.horizontalAdvance(shown) + 2);
+            grownRight = std::max(grownRight, r.left + width);
+        }
+        w->setGeometry(r.left, r.top, width, height);
         if (item.kind == AfxDlgItem::Edit || item.kind == AfxDlgItem::Button) {
             w->setFocusPolicy((item.style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus);
             if ((item.style & WS_TABSTOP) != 0) {
@@ -160,6 +175,11 @@ void CDialog::BuildControls(QDialog* pDialog)
         control->AttachControl(w, this, static_cast<UINT>(item.nID), item.style | WS_CHILD | WS_VISIBLE);
         m_controls.push_back(std::move(control));
     }
+    // A widened text keeps the margin that the template's right edge had.
+    RECT margin{ 0, 0, 7, 0 };
+    MapDialogRect(&margin);
+    if (grownRight + margin.right > size.right)
+        pDialog->setFixedSize(grownRight + margin.right, size.bottom);
 }
 
 void CDialog::MapDialogRect(LPRECT lpRect) const

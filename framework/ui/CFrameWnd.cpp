@@ -338,8 +338,15 @@ void CFrameWnd::UpdateFrameTitleForDocument(LPCSTR lpszDocName)
     } else {
         title = m_strTitle;
     }
-    if (GetWindowText() != title)
-        SetWindowText(title);
+    // Compared with what this frame last asked for, not with the window's
+    // text: while a document window is maximized, the MDI area adds that
+    // window's title to the frame's by itself, and setting ours again on
+    // every idle pass would only provoke it again, without end.
+    if (m_bTitleShown && m_strTitleShown == title)
+        return;
+    m_bTitleShown = true;
+    m_strTitleShown = title;
+    SetWindowText(title);
 }
 
 void CFrameWnd::EnableDocking(DWORD)
@@ -592,7 +599,7 @@ std::vector<QMenu*> CFrameWnd::BuildMenu(UINT nIDResource)
         }
         // The items' states are asked for when the menu opens, and the
         // prompt pane returns to its idle text when it closes.
-        QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+        QObject::connect(menu, &QMenu::aboutToShow, SignalContext(), [this, menu] {
             AfxRunGuarded([this, menu] {
                 std::function<void(QMenu*)> update = [&](QMenu* m) {
                     for (QAction* a : m->actions()) {
@@ -607,7 +614,7 @@ std::vector<QMenu*> CFrameWnd::BuildMenu(UINT nIDResource)
                 UpdateRecentFileMenu();
             });
         });
-        QObject::connect(menu, &QMenu::aboutToHide, menu, [this] {
+        QObject::connect(menu, &QMenu::aboutToHide, SignalContext(), [this] {
             if (GetMessageBar() != nullptr)
                 SetMessageText(AFX_IDS_IDLEMESSAGE);
         });

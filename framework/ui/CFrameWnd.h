@@ -153,6 +153,9 @@ protected:
     bool m_bDestroying = false;
     // The menu text of the recent-file item while the list is empty.
     CString m_strRecentFilePlaceholder;
+    // The title this frame last gave its window (UpdateFrameTitleForDocument).
+    CString m_strTitleShown;
+    bool m_bTitleShown = false;
 
 private:
     friend class CFrameEventFilter;

@@ -6,7 +6,10 @@
 #include "CWinApp.h"
 
 #include <QMdiArea>
+#include <QLayout>
+#include <QStyle>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -68,10 +71,6 @@ QWidget* CMDIChildWnd::CreateWidget(const CREATESTRUCT& cs, QWidget*)
     auto* sub = new QMdiSubWindow;
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     area->addSubWindow(sub);
-    // Wide enough for a table of several columns; the area's cascade
-    // places it.
-    const QSize frame = area->window()->size();
-    sub->resize(QSize(740, 300).boundedTo(QSize(qMax(frame.width() - 40, 320), qMax(frame.height() / 2, 200))));
     if (cs.lpszName != nullptr)
         sub->setWindowTitle(AfxToQString(cs.lpszName));
     InstallFrameFilter(sub);
@@ -87,6 +86,47 @@ void CMDIChildWnd::PlaceView(CView* pView)
 {
     if (QMdiSubWindow* sub = GetSubWindow())
         sub->setWidget(pView->GetWidget());
+}
+
+BOOL CMDIChildWnd::DestroyWindow()
+{
+    // Taken out of the area before the frame object goes (PostNcDestroy
+    // deletes it), so the area's window list and arrangement never see a
+    // window that is only waiting to be deleted.
+    const QPointer<QMdiSubWindow> sub = GetSubWindow();
+    const QPointer<QMdiArea> area = sub ? sub->mdiArea() : nullptr;
+    const BOOL result = CFrameWnd::DestroyWindow(); // may delete this
+    if (sub && area)
+        area->removeSubWindow(sub);
+    return result;
+}
+
+void CMDIChildWnd::PlaceInArea()
+{
+    QMdiSubWindow* sub = GetSubWindow();
+    QMdiArea* area = sub != nullptr ? sub->mdiArea() : nullptr;
+    if (area == nullptr)
+        return;
+    // Before the main window first shows, its layout has not given the
+    // area its size yet.
+    if (QWidget* top = area->window(); !top->isVisible() && top->layout() != nullptr)
+        top->layout()->activate();
+    const QSize room = area->viewport()->size();
+    // Wide enough for a table of several columns, never beyond the area.
+    const QSize size = QSize(740, 300).boundedTo(QSize(qMax(room.width() * 9 / 10, 160), qMax(room.height() * 2 / 3, 100)));
+    sub->resize(size);
+    // The windows already shown cascade from the top left corner, one
+    // title bar further each time; where the next step would leave the
+    // area, the cascade begins again at the corner.
+    const int step = qMax(sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub), 20);
+    int shown = 0;
+    for (QMdiSubWindow* other : area->subWindowList()) {
+        if (other != sub && other->isVisible())
+            ++shown;
+    }
+    const int nSlots = qMax(1, qMin((room.width() - sub->width()) / step, (room.height() - sub->height()) / step) + 1);
+    const int offset = (shown % nSlots) * step;
+    sub->move(offset, offset);
 }
 
 void CMDIChildWnd::OnDestroy()
@@ -126,6 +166,10 @@ void CMDIChildWnd::ActivateFrame(int nCmdShow)
         CMDIChildWnd* pActive = m_pMDIFrame->MDIGetActive(&maximized);
         if (pActive == this)
             maximized = FALSE;
+    }
+    if (!m_bPlaced && nCmdShow != SW_HIDE) {
+        m_bPlaced = true;
+        PlaceInArea();
     }
     if (nCmdShow == SW_SHOWMAXIMIZED || maximized)
         sub->showMaximized();

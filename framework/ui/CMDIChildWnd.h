@@ -27,6 +27,8 @@ public:
     void MDIMaximize();
     void MDIRestore();
 
+    // Leaves the MDI area at once; the widget itself goes a moment later.
+    BOOL DestroyWindow() override;
     void ActivateFrame(int nCmdShow = -1) override;
     // The document's title, with ":n" when the document has several
     // windows.
@@ -45,5 +47,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Gives a window shown for the first time a cascade place and a size
+    // that lie inside the area's visible part.
+    void PlaceInArea();
+
     CMDIFrameWnd* m_pMDIFrame = nullptr;
+    bool m_bPlaced = false;
 };

@@ -42,7 +42,7 @@ QWidget* CMDIFrameWnd::CreateWidget(const CREATESTRUCT& cs, QWidget* pParent)
     auto* area = new QMdiArea(mw);
     area->setObjectName(QStringLiteral("mdiClient"));
     mw->setCentralWidget(area);
-    QObject::connect(area, &QMdiArea::subWindowActivated, area,
+    QObject::connect(area, &QMdiArea::subWindowActivated, SignalContext(),
                      [this](QMdiSubWindow* pWindow) { OnSubWindowActivated(pWindow); });
     // Without a size of its own the window opens roomy enough for a few
     // documents side by side, but never larger than the screen.

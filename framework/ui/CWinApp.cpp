@@ -4,6 +4,7 @@
 #include "AfxResources.h"
 #include "CCommandLineInfo.h"
 #include "CDocTemplate.h"
+#include "CDesktopOpener.h"
 #include "CDocument.h"
 #include "CFrameWnd.h"
 #include "CInstanceChannel.h"
@@ -14,12 +15,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QUrl>
 
 #include <unistd.h>
 
@@ -102,8 +101,16 @@ CWinApp::~CWinApp()
     while (pos != nullptr)
         delete m_templateList.GetNext(pos);
     m_templateList.RemoveAll();
+    // Destroyed windows leave their widgets to the event loop, which may
+    // not turn again; they go with the program.
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (CurrentApp() == this)
         CurrentApp() = nullptr;
+}
+
+void CWinApp::LoadResources()
+{
 }
 
 BOOL CWinApp::InitInstance()
@@ -359,8 +366,13 @@ void CWinApp::WinHelp(DWORD_PTR, UINT)
         }
     }
     const QString file = AfxToQString(path);
-    if (path.IsEmpty() || !QFileInfo::exists(file) || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-        AfxMessageBox(AFX_IDP_FAILED_TO_LAUNCH_HELP, MB_ICONEXCLAMATION);
+    // The opener's verdict comes later (it exits non-zero when nothing on
+    // the machine takes the file); the message then comes from the loop.
+    const auto failed = [] {
+        AfxRunGuarded([] { AfxMessageBox(AFX_IDP_FAILED_TO_LAUNCH_HELP, MB_ICONEXCLAMATION); });
+    };
+    if (path.IsEmpty() || !QFileInfo::exists(file) || !CDesktopOpener::Open(file, failed))
+        failed();
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
@@ -609,6 +621,14 @@ int AfxWinMain(int argc, char* argv[])
     }
     if (app->m_pszExeName.IsEmpty())
         app->m_pszExeName = ExecutableBaseName(argc > 0 ? argv[0] : nullptr);
+    // The name comes from the string resources, so they must be there.
+    bool loaded = false;
+    AfxRunGuarded([&] {
+        app->LoadResources();
+        loaded = true;
+    });
+    if (!loaded)
+        return 1;
     if (app->m_pszAppName.IsEmpty())
         AfxLoadString(AFX_IDS_APP_TITLE, app->m_pszAppName);
     if (app->m_pszAppName.IsEmpty())
@@ -641,5 +661,7 @@ int AfxWinMain(int argc, char* argv[])
         app->m_pMainWnd->DestroyWindow();
     app->CloseAllDocuments(TRUE);
     QObject::disconnect(app->m_idleConnection);
+    // The widgets of destroyed windows, before the QApplication goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return exitCode;
 }

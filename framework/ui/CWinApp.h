@@ -41,6 +41,11 @@ public:
     explicit CWinApp(LPCSTR lpszAppName = nullptr);
     ~CWinApp() override;
 
+    // Registers the program's resources (strings, menus, dialogs, images).
+    // AfxWinMain calls it once the QApplication exists and before it
+    // settles the application's name, which comes from the string
+    // resources. Must be safe to call again. The default has none.
+    virtual void LoadResources();
     // Start-up of the program; FALSE ends it. The default returns TRUE.
     virtual BOOL InitInstance();
     // End of the program; returns the exit code. The default saves the

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,20 @@ std::unordered_map<const QWidget*, CWnd*>& WidgetMap()
 
 // The child windows directly below pWidget: CWnd widgets found without
 // passing through another CWnd widget.
+// A window's widget may be destroyed from inside one of its own event
+// handlers (a menu's click that closes the frame owning the menu, a page's
+// close button): Qt is still in that handler's code and would touch the
+// freed widget on the way out. The widget is hidden at once and deleted
+// when control is back in the event loop, as Qt does for its own closed
+// windows.
+void DisposeWidget(QWidget* pWidget)
+{
+    if (pWidget == nullptr)
+        return;
+    pWidget->hide();
+    pWidget->deleteLater();
+}
+
 std::vector<QPointer<QWidget>> DirectChildWindows(QWidget* pWidget)
 {
     std::vector<QPointer<QWidget>> result;
@@ -188,7 +203,7 @@ CWnd::~CWnd()
     DestroyChildWindows();
     QWidget* w = m_pWidget.data();
     DetachWidget();
-    delete w;
+    DisposeWidget(w);
 }
 
 void CWnd::DestroyChildWindows()
@@ -329,9 +344,19 @@ void CWnd::AttachWidget(QWidget* pWidget)
     });
 }
 
+QObject* CWnd::SignalContext()
+{
+    if (!m_pSignalContext)
+        m_pSignalContext = std::make_unique<QObject>();
+    return m_pSignalContext.get();
+}
+
 void CWnd::DetachWidget()
 {
     QObject::disconnect(m_destroyedConnection);
+    // The widget may live on for a moment (DisposeWidget): whatever it
+    // signals from now on must not reach this object.
+    m_pSignalContext.reset();
     for (auto it = WidgetMap().begin(); it != WidgetMap().end();) {
         if (it->second == this)
             it = WidgetMap().erase(it);
@@ -368,7 +393,7 @@ BOOL CWnd::DestroyWindow()
     KillAllTimers();
     QWidget* w = m_pWidget.data();
     DetachWidget();
-    delete w;
+    DisposeWidget(w);
     PostNcDestroy(); // may delete this
     return TRUE;
 }
@@ -445,6 +470,10 @@ void CWnd::UpdateWindow()
     QWidget* w = GetWidget();
     if (w == nullptr || !w->isVisible())
         return;
+    // An item view lays out rows and header sections later, in a turn of
+    // the event loop; painting now must show what it holds now.
+    if (auto* items = qobject_cast<QAbstractItemView*>(w))
+        items->doItemsLayout();
     w->repaint();
     // A scroll area paints its contents in the viewport, a child widget
     // that repaint() of the frame does not reach.

@@ -5,8 +5,10 @@
 // to its Qt parent, or to the CWnd when it has none.
 //
 // Destruction: DestroyWindow sends WM_DESTROY to the window and its child
-// windows, deletes the widget and calls PostNcDestroy, where frames and
-// views delete themselves. A widget that Qt deletes on its own (a parent
+// windows, hides the widget and leaves it to be deleted once control is
+// back in the event loop (it may be destroyed from inside one of its own
+// handlers), then calls PostNcDestroy, where frames and views delete
+// themselves. A widget that Qt deletes on its own (a parent
 // going away) leads to the same WM_DESTROY and PostNcDestroy.
 
 #include "AfxWin.h"
@@ -128,6 +130,11 @@ protected:
     // Destroys the child windows (used by destructors, while the derived
     // object is still whole).
     void DestroyChildWindows();
+    // The context object for connections from this window's widgets to
+    // handlers of this object: they end when the widget is detached or the
+    // object goes, whichever comes first, while the widget itself may still
+    // be waiting for its deferred deletion.
+    QObject* SignalContext();
     // Lets this object act on a widget that another window owns (a list
     // view's list control), without owning or destroying it.
     void SetAliasWidget(QWidget* pWidget) { m_pAliasWidget = pWidget; }
@@ -153,4 +160,5 @@ private:
     bool m_bDestroySent = false;
     CString m_strText; // the window text while there is no widget
     std::unique_ptr<CWndTimerHost> m_pTimerHost;
+    std::unique_ptr<QObject> m_pSignalContext;
 };

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeView>
 
 #include <algorithm>
 #include <ostream>
@@ -461,6 +462,40 @@ TEST_F(MainWindowTest, ListFollowsTheRowTable)
             EXPECT_EQ(list.GetColumnWidth(col), CTarvexView::kColumnWidth) << c.name;
         }
     }
+}
+
+// Counts the paints of an item view's viewport and the lines it had.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QTreeView* tree) : m_tree(tree) { tree->viewport()->installEventFilter(this); }
+    std::vector<int> lines;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            lines.push_back(m_tree->model() != nullptr ? m_tree->model()->rowCount() : -1);
+        return false;
+    }
+
+private:
+    QTreeView* m_tree;
+};
+
+TEST_F(MainWindowTest, EveryRebuildReachesTheScreenBeforeTheNextCanStart)
+{
+    // At update rate 0 one refresh follows another; a list painted only
+    // by a later turn of the loop could be emptied again before it shows.
+    Start();
+    CTarvexView* view = ActiveView();
+    auto* tree = qobject_cast<QTreeView*>(view->GetWidget());
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree->window()));
+    PaintRecorder paints(tree);
+    SetRows(ActiveDoc(), kExample); // no turn of the loop in between
+    ASSERT_FALSE(paints.lines.empty());
+    EXPECT_EQ(paints.lines.front(), 0);
+    EXPECT_EQ(paints.lines.back(), 2);
 }
 
 TEST_F(MainWindowTest, TwoViewsShareLinesButNotSelections)

@@ -10,9 +10,8 @@
 #include "LoopbackServer.h"
 #include "Resource.h"
 #include "ScratchFolder.h"
-#include "UrlRecorder.h"
+#include "FakeOpener.h"
 
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QTest>
 
@@ -132,18 +131,16 @@ TEST_F(ShellSafetyTest, HelpIsHandedToTheDesktopAsAFilePath)
     fs::create_directories(helpDir);
     std::ofstream(helpDir + "/index.html") << "<html><body>Manual</body></html>\n";
     ::setenv("TARVEX_HELP_DIR", helpDir.c_str(), 1);
-    UrlRecorder opener;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    FakeOpener opener(FakeOpener::Kind::Opens);
     Start();
 
     Command(ID_HELP_CONTENTS);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opener.Calls().empty(); }, 5000));
+    QTest::qWait(300); // the opener's exit is watched
 
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ::unsetenv("TARVEX_HELP_DIR");
-    ASSERT_EQ(opener.urls.size(), 1u);
-    const QUrl& url = opener.urls[0];
-    EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
-    EXPECT_EQ(url.toLocalFile().toStdString(), fs::canonical(helpDir + "/index.html").string());
+    // One argument, the path itself, as the opener's first parameter.
+    EXPECT_EQ(opener.Calls(), std::vector<std::string>{ fs::canonical(helpDir + "/index.html").string() });
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(Marks().empty());
 }

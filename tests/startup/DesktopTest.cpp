@@ -2,11 +2,12 @@
 // manual behind Help, and the About box.
 #include "StartedProgram.h"
 
+#include "FakeOpener.h"
+
 #include "CDialog.h"
 #include "Resource.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QEventLoop>
@@ -20,15 +21,6 @@
 
 namespace {
 
-// Takes the URLs the desktop is asked to open, in place of a viewer.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 class Desktop : public StartedProgram {
 protected:
     void SetUp() override
@@ -38,12 +30,9 @@ protected:
     }
     void TearDown() override
     {
-        QDesktopServices::unsetUrlHandler("file");
         qunsetenv("TARVEX_HELP_DIR");
         StartedProgram::TearDown();
     }
-
-    UrlCatcher catcher;
 
     // Drags files over the main window and drops them, as the desktop does.
     void Drop(const QStringList& paths)
@@ -64,9 +53,9 @@ protected:
         ASSERT_TRUE(drop.isAccepted());
     }
 
-    bool WaitFor(const std::function<bool()>& pred)
+    bool WaitFor(const std::function<bool()>& pred, int nTurns = 400)
     {
-        for (int i = 0; i < 400 && !pred(); ++i) {
+        for (int i = 0; i < nTurns && !pred(); ++i) {
             QEventLoop loop;
             QTimer::singleShot(10, &loop, &QEventLoop::quit);
             loop.exec();
@@ -99,14 +88,14 @@ TEST_F(Desktop, DroppedFilesOpenAsPagesWithoutARefresh)
     EXPECT_EQ(Docs().size(), 3u);
 }
 
-TEST_F(Desktop, HelpOpensTheManualWithTheDesktopsHandler)
+TEST_F(Desktop, HelpOpensTheManualWithTheDesktopsOpener)
 {
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    FakeOpener opener(FakeOpener::Kind::Opens);
 
     // The manual from the source tree, when nothing else is installed.
     Command(ID_HELP_CONTENTS);
-    ASSERT_EQ(catcher.urls.size(), 1);
-    const QString shipped = catcher.urls[0].toLocalFile();
+    ASSERT_TRUE(WaitFor([&] { return opener.Calls().size() == 1; }));
+    const QString shipped = QString::fromStdString(opener.Calls()[0]);
     EXPECT_TRUE(shipped.endsWith("/app/help/index.html")) << shipped.toStdString();
     QFile manual(shipped);
     ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
@@ -122,28 +111,46 @@ TEST_F(Desktop, HelpOpensTheManualWithTheDesktopsHandler)
     }
     qputenv("TARVEX_HELP_DIR", own.toUtf8());
     Command(ID_HELP_CONTENTS);
-    ASSERT_EQ(catcher.urls.size(), 2);
-    EXPECT_EQ(QFileInfo(catcher.urls[1].toLocalFile()).canonicalFilePath(),
+    ASSERT_TRUE(WaitFor([&] { return opener.Calls().size() == 2; }));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(opener.Calls()[1])).canonicalFilePath(),
               QFileInfo(own + "/index.html").canonicalFilePath());
+    // The opener's exit is watched; a good one says nothing.
+    WaitFor([] { return false; }, 30);
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(Desktop, HelpWithoutAViewerSaysSo)
+TEST_F(Desktop, HelpThatCannotBeOpenedSaysSo)
 {
-    // The offscreen desktop has no handler for files.
-    Command(ID_HELP_CONTENTS);
-    EXPECT_EQ(messages, Strings({ "Failed to launch help." }));
+    // An opener that finds no program for the manual exits non-zero; with
+    // none at all it cannot even start. Either way the user hears of it,
+    // once, from the event loop.
+    for (const FakeOpener::Kind kind : { FakeOpener::Kind::Fails, FakeOpener::Kind::Missing }) {
+        messages.clear();
+        FakeOpener opener(kind);
+        Command(ID_HELP_CONTENTS);
+        EXPECT_TRUE(WaitFor([this] { return !messages.empty(); })) << static_cast<int>(kind);
+        WaitFor([] { return false; }, 30);
+        EXPECT_EQ(messages, Strings({ "Failed to launch help." })) << static_cast<int>(kind);
+    }
 }
 
 TEST_F(Desktop, AboutBoxShowsTheVersionAndThreeNotices)
 {
     QString caption;
     QStringList texts;
+    QStringList cut;
     CDialog::SetShowHook([&](CDialog* d) {
-        caption = d->GetWidget()->windowTitle();
-        for (QLabel* label : d->GetWidget()->findChildren<QLabel*>()) {
-            if (!label->text().isEmpty())
-                texts << label->text();
+        QWidget* box = d->GetWidget();
+        caption = box->windowTitle();
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            texts << label->text();
+            // Each notice is one line that shows whole, inside the box.
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            if (label->width() < needed || label->geometry().right() >= box->width()
+                || label->height() < label->fontMetrics().height())
+                cut << label->text();
         }
         d->OnOK();
     });
@@ -151,8 +158,9 @@ TEST_F(Desktop, AboutBoxShowsTheVersionAndThreeNotices)
     EXPECT_EQ(caption, "About Tarvex");
     ASSERT_EQ(texts.size(), 4) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("Tarvex Version 1.1"));
+    EXPECT_TRUE(texts.contains("Quotes come from the quote server you set"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('|').toStdString();
 }
 
 } // namespace
 
-#include "DesktopTest.moc"

@@ -199,7 +199,13 @@ TEST_F(StartupRun, WithoutArgumentsOneEmptyPageAndAFirstPassThatAsksNothing)
 {
     bool firstDelayShort = false;
     bool passRan = false;
+    std::string appName;
+    std::string qtName;
     const int code = Run({}, [&](ProbeApp& app) {
+        // The name that captions message boxes and names the program to the
+        // desktop comes from the string resources, not from the file name.
+        appName = app.m_pszAppName.str();
+        qtName = QApplication::applicationName().toStdString();
         CMainFrame* frame = app.Frame();
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(IsShown(frame));
@@ -214,6 +220,11 @@ TEST_F(StartupRun, WithoutArgumentsOneEmptyPageAndAFirstPassThatAsksNothing)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(record.started);
     EXPECT_EQ(record.titles, std::vector<std::string>({ "Tarvex1" }));
+    EXPECT_EQ(appName, "Tarvex");
+    EXPECT_EQ(qtName, "Tarvex");
+    QFile entry(qEnvironmentVariable("XDG_DATA_HOME") + "/applications/tarvex.desktop");
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("\nName=Tarvex\n"));
     EXPECT_TRUE(firstDelayShort);
     EXPECT_TRUE(passRan);
     EXPECT_EQ(record.beeps, 0); // the empty page sent no request

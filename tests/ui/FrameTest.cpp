@@ -28,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QToolBar>
@@ -502,6 +503,89 @@ TEST_F(FrameFixture, AppExitClosesTheMainWindow)
     EXPECT_EQ(app->m_pMainWnd, nullptr);
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
     EXPECT_EQ(Template()->GetDocumentCount(), 0);
+}
+
+// Deletes what waits for deletion, as the event loop does between events.
+void FlushDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(FrameFixture, ExitChosenInTheMenuLeavesTheMenuWholeUntilItsClickIsDone)
+{
+    // The menu belongs to the frame that the command destroys, and Qt is
+    // still inside the menu's mouse handler when the command runs.
+    Command(ID_FILE_NEW);
+    QMenu* file = frame->GetMenuBar()->actions().front()->menu();
+    ASSERT_NE(file, nullptr);
+    const QPointer<QMenu> guard(file);
+    file->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    QAction* exit = nullptr;
+    for (QAction* a : file->actions()) {
+        if (a->text().startsWith("E&xit"))
+            exit = a;
+    }
+    ASSERT_NE(exit, nullptr);
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(exit).center());
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+    EXPECT_EQ(Template()->GetDocumentCount(), 0);
+    // Deleted once the loop is back in charge, not before.
+    EXPECT_FALSE(guard.isNull());
+    FlushDeferredDeletes();
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(FrameFixture, AClosedPageLeavesTheAreaAtOnceAndItsWidgetLater)
+{
+    Command(ID_FILE_NEW);
+    Command(ID_FILE_NEW);
+    const QPointer<QMdiSubWindow> sub = frame->MDIGetActive()->GetSubWindow();
+    // As the page's own close button does, from inside the window's handler.
+    sub->close();
+    EXPECT_EQ(SubWindowCount(), 1);
+    EXPECT_EQ(Template()->GetDocumentCount(), 1);
+    QMdiSubWindow* lingering = sub.data();
+    ASSERT_NE(lingering, nullptr);
+    EXPECT_FALSE(lingering->isVisible());
+    EXPECT_EQ(CWnd::FromWidget(sub), nullptr);
+    EXPECT_NE(frame->MDIGetActive(), nullptr);
+    FlushDeferredDeletes();
+    EXPECT_TRUE(sub.isNull());
+}
+
+TEST_F(FrameFixture, AMaximizedPageShowsInTheTitleAndTheProgramRests)
+{
+    Command(ID_FILE_NEW);
+    RunLoop(50);
+    frame->MDIGetActive()->MDIMaximize();
+    RunLoop(50);
+    // The area adds the page's title to the frame's while it is maximized.
+    EXPECT_EQ(Title(), "Tester - [Page1]");
+    app->m_nIdlePasses = 0;
+    RunLoop(200);
+    EXPECT_LE(app->m_nIdlePasses, 5);
+    EXPECT_EQ(Title(), "Tester - [Page1]");
+    frame->MDIGetActive()->MDIRestore();
+    RunLoop(50);
+    EXPECT_EQ(Title(), "Tester - Page1");
+}
+
+TEST_F(FrameFixture, NewPagesOpenInsideTheArea)
+{
+    // Main windows of several sizes, each with more pages than one
+    // cascade holds, opened by New and by New Window.
+    for (const QSize size : { QSize(1000, 680), QSize(640, 400), QSize(420, 330) }) {
+        frame->GetWidget()->resize(size);
+        RunLoop(20);
+        for (int i = 0; i < 14; ++i)
+            Command(i % 3 == 2 ? ID_WINDOW_NEW : ID_FILE_NEW);
+        RunLoop(20);
+        const QRect room = frame->GetMdiArea()->viewport()->rect();
+        for (QMdiSubWindow* sub : frame->GetMdiArea()->subWindowList())
+            EXPECT_TRUE(room.contains(sub->geometry())) << size.width() << "x" << size.height();
+        app->CloseAllDocuments(FALSE);
+    }
 }
 
 TEST_F(FrameFixture, FileThatDoesNotOpenShowsTheDocumentsMessageAndNoPage)
