@@ -111,7 +111,8 @@ void CMDIChildWnd::PlaceInArea()
     // area its size yet.
     if (QWidget* top = area->window(); !top->isVisible() && top->layout() != nullptr)
         top->layout()->activate();
-    const QSize room = area->viewport()->size();
+    // The area's own rectangle: its viewport follows only once it shows.
+    const QSize room = area->contentsRect().size();
     // Wide enough for a table of several columns, never beyond the area.
     const QSize size = QSize(740, 300).boundedTo(QSize(qMax(room.width() * 9 / 10, 160), qMax(room.height() * 2 / 3, 100)));
     sub->resize(size);

@@ -12,12 +12,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -248,14 +251,25 @@ TEST_F(StartupRun, AFileOnTheCommandLineOpensAndWaitsForTheFirstPass)
 {
     const std::string path = WritePage("tech.quo", { "IBM", "MSFT" });
     int beepsBeforePass = -1;
+    QRect room;
+    QRect page;
     const int code = Run({ path }, [&](ProbeApp& app) {
         beepsBeforePass = record.beeps;
+        // Opened before the main window showed, the page still got a place
+        // and a size from the area as the window shows it.
+        QMdiArea* area = app.Frame()->GetMdiArea();
+        room = area->viewport()->rect();
+        const QList<QMdiSubWindow*> pages = area->subWindowList();
+        if (!pages.isEmpty() && pages.front() != nullptr)
+            page = pages.front()->geometry();
         // The first pass asks the (refusing) server once, for this page.
         EXPECT_TRUE(WaitFor([this] { return record.beeps > 0; }));
         Close(app);
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(record.titles, std::vector<std::string>({ "tech.quo" }));
+    EXPECT_TRUE(room.contains(page)) << page.width() << "x" << page.height();
+    EXPECT_GE(page.width(), std::min(room.width() * 9 / 10, 740));
     EXPECT_EQ(beepsBeforePass, 0);
     EXPECT_EQ(record.beeps, 1);
     ExpectCleanExit();

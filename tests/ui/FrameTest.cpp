@@ -562,6 +562,21 @@ TEST_F(FrameFixture, AMaximizedPageShowsInTheTitleAndTheProgramRests)
     RunLoop(50);
     // The area adds the page's title to the frame's while it is maximized.
     EXPECT_EQ(Title(), "Tester - [Page1]");
+    // Each change of the title wakes the loop for another idle pass on a
+    // real desktop: the passes must leave the title alone from here on.
+    struct TitleChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::WindowTitleChange ? 1 : 0;
+            return false;
+        }
+    } changes;
+    frame->GetWidget()->installEventFilter(&changes);
+    for (int i = 0; i < 5; ++i)
+        Idle();
+    frame->GetWidget()->removeEventFilter(&changes);
+    EXPECT_EQ(changes.count, 0);
     app->m_nIdlePasses = 0;
     RunLoop(200);
     EXPECT_LE(app->m_nIdlePasses, 5);
