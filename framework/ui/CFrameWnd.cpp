@@ -26,10 +26,18 @@ class CFrameEventFilter : public QObject {
 public:
     explicit CFrameEventFilter(CFrameWnd* pFrame) : m_pFrame(pFrame) {}
 
+    // The frame may go from inside FilterEvent (its close): this filter
+    // then goes after the event, not while Qt is still calling it.
+    void Orphan()
+    {
+        m_pFrame = nullptr;
+        deleteLater();
+    }
+
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override
     {
-        return m_pFrame->FilterEvent(pWatched, pEvent);
+        return m_pFrame != nullptr && m_pFrame->FilterEvent(pWatched, pEvent);
     }
 
 private:
@@ -63,7 +71,8 @@ CFrameWnd::~CFrameWnd()
         if (m_pEventFilter != nullptr)
             w->removeEventFilter(m_pEventFilter);
     }
-    delete m_pEventFilter;
+    if (m_pEventFilter != nullptr)
+        m_pEventFilter->Orphan();
 }
 
 QMainWindow* CFrameWnd::GetMainWindow() const

@@ -22,6 +22,7 @@
 #include <vector>
 
 class CCmdRecord;
+class CFrameEventFilter;
 class CControlBar;
 class CDocument;
 class CStatusBar;
@@ -160,5 +161,5 @@ protected:
 private:
     friend class CFrameEventFilter;
     void ShowMenuSet(const std::vector<QMenu*>& menus);
-    QObject* m_pEventFilter = nullptr;
+    CFrameEventFilter* m_pEventFilter = nullptr;
 };
