@@ -117,3 +117,5 @@ constexpr UINT AFX_IDP_FAILED_IO_ERROR_READ = 0xF125;  // "An unexpected error o
 constexpr UINT AFX_IDP_FAILED_IO_ERROR_WRITE = 0xF126; // "An unexpected error occurred while writing %1."
 constexpr UINT AFX_IDP_FILE_NOT_FOUND = 0xF130;      // "%1 was not found."
 constexpr UINT AFX_IDP_FILE_ACCESS_DENIED = 0xF131;  // "Access to %1 was denied."
+constexpr UINT AFX_IDP_PROFILE_UNREADABLE = 0xF132; // "The settings file %1 cannot be read: %2 ..."
+

@@ -40,6 +40,8 @@ const std::map<UINT, const char*>& StandardStrings()
         { AFX_IDP_FAILED_IO_ERROR_WRITE, "An unexpected error occurred while writing %1." },
         { AFX_IDP_FILE_NOT_FOUND, "%1 was not found." },
         { AFX_IDP_FILE_ACCESS_DENIED, "Access to %1 was denied." },
+        { AFX_IDP_PROFILE_UNREADABLE,
+          "The settings file %1 cannot be read: %2\nThe program starts with its default settings and saves none in this run." },
 
         { ID_FILE_NEW, "Create a new document\nNew" },
         { ID_FILE_OPEN, "Open an existing document\nOpen" },

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -21,17 +22,95 @@ using GCharPtr = std::unique_ptr<gchar, CharDeleter>;
 
 enum class LoadResult { Loaded, Missing, Unusable };
 
-LoadResult Load(const CString& path, GKeyFile* kf)
+// Lines that GLib's key files do not take but INI files have always had
+// (";" comments, text that is neither a group nor a key, keys before the
+// first group, lines that are not UTF-8) are carried through GLib as
+// comments with this mark in front, so they are skipped when reading and
+// written back exactly as they were.
+constexpr char kKeptLine[] = "#\x1f";
+constexpr std::size_t kKeptLineLength = sizeof kKeptLine - 1;
+
+bool IsGroupLine(const std::string& line)
+{
+    std::size_t end = line.find_last_not_of(" \t\r");
+    return end != std::string::npos && line[end] == ']' && line.find('[') == line.find_first_not_of(" \t")
+        && line.find('[', line.find('[') + 1) == std::string::npos && line.find(']') == end;
+}
+
+std::string ProtectLines(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 64);
+    bool inGroup = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t nl = text.find('\n', start);
+        const bool last = nl == std::string::npos;
+        const std::string line = text.substr(start, last ? std::string::npos : nl - start);
+        start = last ? text.size() : nl + 1;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        bool keep = first == std::string::npos || line[first] == '#';
+        if (!keep && g_utf8_validate(line.data(), static_cast<gssize>(line.size()), nullptr)) {
+            if (line[first] == '[') {
+                keep = IsGroupLine(line);
+                inGroup = inGroup || keep;
+            } else if (line[first] != ';' && line[first] != '=' && inGroup) {
+                // GLib reads "key[locale]=" its own way; a bracket
+                // anywhere else in a key it refuses.
+                const std::size_t eq = line.find('=');
+                keep = eq != std::string::npos && line.find_first_of("[]") > eq;
+            }
+        }
+        if (!keep)
+            out += kKeptLine;
+        out += line;
+        if (!last)
+            out += '\n';
+    }
+    return out;
+}
+
+std::string RestoreLines(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        if (text.compare(start, kKeptLineLength, kKeptLine) == 0)
+            start += kKeptLineLength;
+        std::size_t nl = text.find('\n', start);
+        const std::size_t end = nl == std::string::npos ? text.size() : nl + 1;
+        out.append(text, start, end - start);
+        start = end;
+    }
+    return out;
+}
+
+LoadResult Load(const CString& path, GKeyFile* kf, std::string* pError = nullptr)
 {
     GError* error = nullptr;
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.GetString(), &contents, &length, &error)) {
+        const bool missing = error->domain == G_FILE_ERROR && error->code == G_FILE_ERROR_NOENT;
+        if (!missing) {
+            std::fprintf(stderr, "profile %s: %s\n", path.GetString(), error->message);
+            if (pError != nullptr)
+                *pError = error->message;
+        }
+        g_error_free(error);
+        return missing ? LoadResult::Missing : LoadResult::Unusable;
+    }
+    const std::string text = ProtectLines(std::string(contents, length));
+    g_free(contents);
     const GKeyFileFlags flags = static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS);
-    if (g_key_file_load_from_file(kf, path.GetString(), flags, &error))
+    if (g_key_file_load_from_data(kf, text.data(), text.size(), flags, &error))
         return LoadResult::Loaded;
-    const bool missing = error->domain == G_FILE_ERROR && error->code == G_FILE_ERROR_NOENT;
-    if (!missing)
-        std::fprintf(stderr, "profile %s: %s\n", path.GetString(), error->message);
+    std::fprintf(stderr, "profile %s: %s\n", path.GetString(), error->message);
+    if (pError != nullptr)
+        *pError = error->message;
     g_error_free(error);
-    return missing ? LoadResult::Missing : LoadResult::Unusable;
+    return LoadResult::Unusable;
 }
 
 bool Save(const CString& path, GKeyFile* kf)
@@ -39,9 +118,13 @@ bool Save(const CString& path, GKeyFile* kf)
     gchar* dir = g_path_get_dirname(path.GetString());
     g_mkdir_with_parents(dir, 0700);
     g_free(dir);
+    gsize length = 0;
+    gchar* data = g_key_file_to_data(kf, &length, nullptr);
+    const std::string text = RestoreLines(std::string(data, length));
+    g_free(data);
     GError* error = nullptr;
-    // g_key_file_save_to_file writes a temporary file and renames it.
-    if (!g_key_file_save_to_file(kf, path.GetString(), &error)) {
+    // A temporary file renamed over the profile.
+    if (!g_file_set_contents(path.GetString(), text.data(), static_cast<gssize>(text.size()), &error)) {
         std::fprintf(stderr, "profile %s: %s\n", path.GetString(), error->message);
         g_error_free(error);
         return false;
@@ -55,6 +138,7 @@ struct CProfile::Cache {
     bool bStatOk = false;
     struct stat st {};
     LoadResult result = LoadResult::Missing;
+    std::string error;
     KeyFilePtr kf;
 
     bool SameFile(const struct stat& other) const
@@ -82,9 +166,15 @@ const CProfile::Cache& CProfile::Current() const
     cache->bStatOk = bStatOk;
     cache->st = st;
     cache->kf.reset(g_key_file_new());
-    cache->result = bStatOk ? Load(m_strPath, cache->kf.get()) : LoadResult::Missing;
+    cache->result = bStatOk ? Load(m_strPath, cache->kf.get(), &cache->error) : LoadResult::Missing;
     m_pCache = std::move(cache);
     return *m_pCache;
+}
+
+CString CProfile::GetReadError() const
+{
+    const Cache& cache = Current();
+    return cache.result == LoadResult::Unusable ? CString(cache.error) : CString();
 }
 
 UINT CProfile::ParseInt(const char* pszText)

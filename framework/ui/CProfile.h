@@ -3,8 +3,12 @@
 // key files. Sections and keys are kept exactly as given (spaces and case
 // included).
 //
+// The file is read as INI files have always been read: lines that begin
+// with ";" or "#" are comments, and a line that is neither a group, a key
+// nor a comment is skipped. Writing keeps every such line where it was.
+//
 // Reading never fails: a missing or unreadable file, a missing section or
-// key give the caller's default, and a file that cannot be parsed is
+// key give the caller's default, and a file that cannot be read at all is
 // reported on stderr (once per version of the file) and treated as missing.
 //
 // Integers are read the way INI integers have always been read: blanks
@@ -17,7 +21,7 @@
 //
 // Writing replaces the whole file atomically (a temporary file renamed
 // over it), creating the folder when needed. A file that exists but cannot
-// be parsed is left alone: the write fails (FALSE, a message on stderr)
+// be read is left alone: the write fails (FALSE, a message on stderr)
 // rather than destroy what the user has in it.
 
 #include "AfxTypes.h"
@@ -39,6 +43,10 @@ public:
     CString GetString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault) const;
     // lpszValue nullptr removes the key; lpszEntry nullptr the section.
     BOOL WriteString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
+
+    // Why the file could not be read at all; empty when it was read, or
+    // is simply missing.
+    CString GetReadError() const;
 
     // The integer reading described above.
     static UINT ParseInt(const char* pszText);

@@ -556,6 +556,21 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
         m_pRecentFileList->ReadList(*this);
     }
     m_nNumPreviewPages = GetProfileInt("Settings", "PreviewPages", 0);
+    ReportUnreadableProfile();
+}
+
+void CWinApp::ReportUnreadableProfile()
+{
+    // Once a run: every later read falls back to defaults the same way.
+    if (m_bProfileReported)
+        return;
+    const CString error = Profile().GetReadError();
+    if (error.IsEmpty())
+        return;
+    m_bProfileReported = true;
+    CString text;
+    AfxFormatString2(text, AFX_IDP_PROFILE_UNREADABLE, Profile().GetPath(), error);
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
 }
 
 void CWinApp::AddToRecentFileList(LPCSTR lpszPathName)

@@ -88,7 +88,8 @@ public:
     // Loads the recent-file list ("Recent File List", File1..FileN, at most
     // kMaxRecentFiles) and the standard settings ("Settings",
     // "PreviewPages" into m_nNumPreviewPages). Without this call there is
-    // no recent-file list.
+    // no recent-file list. A profile that exists but cannot be read is
+    // reported to the user here, once a run.
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     // Puts a file at the front of the recent-file list, as an absolute
     // path. Documents call it when they are opened or saved under a name.
@@ -190,6 +191,7 @@ private:
     void EnsureIdleHook();
     void RunIdle();
     CProfile& Profile();
+    void ReportUnreadableProfile();
 
     CObList m_templateList;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
@@ -205,6 +207,7 @@ private:
     QEventLoop* m_pRunLoop = nullptr;
     QMetaObject::Connection m_idleConnection;
     bool m_bInIdle = false;
+    bool m_bProfileReported = false;
 };
 
 // The program's entry: makes the QApplication, sets the application's

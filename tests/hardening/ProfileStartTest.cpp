@@ -79,18 +79,22 @@ TEST_F(ProfileStartTest, MissingOrUnreadableProfileStartsWithTheDefaults)
     struct Case {
         const char* name;
         std::function<void(const std::string& path)> make;
+        bool reported; // a file that is there but cannot be read at all
     };
     const Case cases[] = {
-        { "missing", [](const std::string& path) { fs::remove(path); } },
+        { "missing", [](const std::string& path) { fs::remove(path); }, false },
         { "a folder in its place",
           [](const std::string& path) {
               fs::remove(path);
               fs::create_directories(path);
-          } },
+          },
+          true },
+        // Read as an INI file with no known keys in it.
         { "not a key file",
           [](const std::string& path) {
               std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string("\0\x01\xFF[Update\nPeriod", 15);
-          } },
+          },
+          false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +109,13 @@ TEST_F(ProfileStartTest, MissingOrUnreadableProfileStartsWithTheDefaults)
         EXPECT_EQ(Frame()->m_nUpdatePeriod, 10u);
         EXPECT_EQ(app->GetQuoteServerHost(), "127.0.0.1:8642");
         EXPECT_EQ(Docs().size(), 1u);
-        EXPECT_TRUE(messages.empty());
+        if (c.reported) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].rfind("The settings file " + path + " cannot be read: ", 0), 0u) << messages[0];
+            EXPECT_NE(messages[0].find("saves none in this run"), std::string::npos);
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
         TearDown();
         std::error_code ec;
         fs::remove_all(path, ec);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -113,14 +114,50 @@ TEST_F(ProfileFixture, WritesCreateTheFolderAndKeepOtherEntries)
     EXPECT_EQ(p.GetString("Recent File List", "File1", "gone"), "gone");
 }
 
-TEST_F(ProfileFixture, UnparseableFileIsReadAsDefaultsAndNotOverwritten)
+TEST_F(ProfileFixture, CommentsAndStrayLinesAreReadAroundAndKept)
 {
-    const QByteArray garbage("this is not\x01 an ini file\n[broken\n");
-    WriteFile(garbage);
+    struct Case {
+        const char* name;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        { "semicolon comments", "; written by hand\n[Update]\n; minutes\nPeriod=7\n" },
+        { "hash comments and blank lines", "# top\n\n[Update]\n  # indented\nPeriod=7\n\n" },
+        { "stray text and a key before any group", "Period=99\nhello there\n[Update]\nnot a key\nPeriod=7\n" },
+        { "broken group and bracketed key", "[broken\n[Update]\nbad]key=1\nPeriod=7\n" },
+        { "a line that is not UTF-8", "[Update]\nNote=caf\xe9\nPeriod=7\n" },
+        { "no newline at the end", "[Update]\nPeriod=7\n;last" },
+    };
+    for (const Case& c : cases) {
+        WriteFile(c.text);
+        CProfile p = Profile();
+        EXPECT_EQ(p.GetInt("Update", "Period", 10), 7u) << c.name;
+        ASSERT_TRUE(p.WriteInt("Update", "Period", 8)) << c.name;
+        EXPECT_EQ(p.GetInt("Update", "Period", 10), 8u) << c.name;
+        ASSERT_TRUE(p.WriteString("Recent File List", "File1", "/tmp/a.quo")) << c.name;
+        // Every line but the changed one is still there, in its order.
+        const QByteArray written = ReadFile();
+        qsizetype from = 0;
+        for (const QByteArray& line : c.text.split('\n')) {
+            if (line.isEmpty() || line == "Period=7")
+                continue;
+            const qsizetype at = written.indexOf(line, from);
+            EXPECT_GE(at, 0) << c.name << ": " << line.toStdString() << " in\n" << written.toStdString();
+            from = at < 0 ? from : at + line.size();
+        }
+        EXPECT_TRUE(written.contains("Period=8")) << c.name;
+        EXPECT_FALSE(written.contains("\x1f")) << c.name;
+    }
+}
+
+TEST_F(ProfileFixture, UnreadableFileIsReadAsDefaultsAndNotOverwritten)
+{
+    // A folder where the file should be: nothing to read, nothing to replace.
+    ASSERT_TRUE(QDir().mkpath(path));
     CProfile p = Profile();
     EXPECT_EQ(p.GetInt("Update", "Period", 10), 10u);
     EXPECT_FALSE(p.WriteInt("Update", "Period", 5));
-    EXPECT_EQ(ReadFile(), garbage);
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
 TEST(ProfileApp, FileInXdgConfigHomeNamedByTheApplication)
