@@ -164,6 +164,11 @@ CString& CString::MakeUpper()
         if (end + 1 >= n)
             break;
         const auto c = static_cast<unsigned char>(p[end + 1]);
+        if (c < 0x80 || c > 0xBF) {
+            // A stray lead byte: what follows is a character of its own.
+            i = end + 1;
+            continue;
+        }
         if (c >= 0xA0 && c <= 0xBE && c != 0xB7)  // à..þ without ÷
             p[end + 1] = static_cast<char>(c - 0x20);
         i = end + 2;  // the second byte of the pair is never a lead byte
@@ -179,7 +184,9 @@ CString& CString::MakeLower()
             m_str[i] = static_cast<char>(b + 0x20);
         } else if (b == kLatin1Lead && i + 1 < m_str.size()) {
             const auto c = static_cast<unsigned char>(m_str[i + 1]);
-            if (c >= 0x80 && c <= 0x9E && c != 0x97)  // À..Þ without ×
+            if (c < 0x80 || c > 0xBF)
+                continue; // a stray lead byte: the next one stands alone
+            if (c <= 0x9E && c != 0x97)  // À..Þ without ×
                 m_str[i + 1] = static_cast<char>(c + 0x20);
             ++i;
         }

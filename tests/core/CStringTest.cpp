@@ -54,8 +54,12 @@ TEST(CStringTest, MakeUpperCoversAsciiAndLatin1InUtf8)
         // 3-byte characters whose continuation bytes look like Latin-1 pairs
         // (U+20AC euro sign E2 82 AC) stay as they are.
         {"\xE2\x82\xAC", "\xE2\x82\xAC"},
-        // Bytes of the pair after C3 are never read as a new lead byte.
-        {"\xC3\xC3\xA1", "\xC3\xC3\xA1"},
+        // A C3 that does not begin a pair leaves the next byte to be read
+        // as a character of its own: an ASCII letter, or the lead of a pair.
+        {"\xC3" "a", "\xC3" "A"},
+        {"\xC3\xC3\xA1", "\xC3\xC3\x81"},
+        // The follower of a real pair is never read as a new lead byte.
+        {"\xC3\xA3\xC3\xA1" "b", "\xC3\x83\xC3\x81" "B"},
     };
     for (const auto& c : cases) {
         CString s(c.input);
@@ -73,6 +77,7 @@ TEST(CStringTest, MakeLowerMirrorsMakeUpper)
         {"\xC3\x80\xC3\x89\xC3\x9E", "\xC3\xA0\xC3\xA9\xC3\xBE"},
         {"\xC3\x97", "\xC3\x97"},  // × stays
         {"\xC3\x9F", "\xC3\x9F"},  // ß stays
+        {"\xC3" "A", "\xC3" "a"}, // a stray lead byte pairs with nothing
     };
     for (const auto& c : cases) {
         CString s(c.input);
