@@ -345,11 +345,11 @@ BOOL CDocument::OnSaveDocument(LPCSTR lpszPathName)
 
     // A name near the length limit would leave no room for the suffix.
     std::string tempPath = DirName(target) + "/." + BaseName(target).substr(0, 200) + ".XXXXXX";
-    const int fd = ::mkstemp(tempPath.data());
+    const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
     if (fd < 0)
         return failCreate(errno);
 
-    // mkstemp makes the file 0600; give it the old file's bits, or the
+    // mkostemp makes the file 0600; give it the old file's bits, or the
     // usual ones of a new file.
     const mode_t mode = bExists ? (stOld.st_mode & 07777) : (0666 & ~CurrentUmask());
     if (::fchmod(fd, mode) != 0) {

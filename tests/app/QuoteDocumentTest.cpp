@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -353,6 +355,31 @@ TEST(QuoteDocument, FailedWriteLeavesTheOldFileAsItWas)
         EXPECT_EQ(ReadBytes(path), old);
         EXPECT_EQ(dir.Entries(), std::vector<std::string>({"page.quo"}));  // no temporary file left
     }
+}
+
+// Notes whether the save's temporary file would outlive an exec.
+class DescriptorCheckingDoc : public CTarvexDoc {
+public:
+    int m_nDescriptorFlags = -1;
+
+protected:
+    std::unique_ptr<CFile> CreateSaveFile(int hFile, LPCSTR lpszTempName) override
+    {
+        m_nDescriptorFlags = ::fcntl(hFile, F_GETFD);
+        return CTarvexDoc::CreateSaveFile(hFile, lpszTempName);
+    }
+};
+
+TEST(QuoteDocument, SaveTemporaryFileIsClosedOnExec)
+{
+    // A program started while a save runs (the help opener) must not
+    // inherit the half-written file.
+    TempDir dir;
+    DescriptorCheckingDoc doc;
+    AddTickers(doc, {"ABC"});
+    ASSERT_TRUE(doc.OnSaveDocument((dir / "page.quo").c_str()));
+    ASSERT_GE(doc.m_nDescriptorFlags, 0);
+    EXPECT_NE(doc.m_nDescriptorFlags & FD_CLOEXEC, 0);
 }
 
 TEST(QuoteDocument, SaveIntoMissingFolderFailsAndCreatesNothing)
