@@ -6,6 +6,7 @@
 #include "CWnd.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -189,18 +191,68 @@ void AfxFormatString2(CString& rString, UINT nIDS, LPCSTR lpsz1, LPCSTR lpsz2)
     rString = AfxFromQString(ReplacePlaceholders(AfxToQString(AfxLoadString(nIDS)), lpsz1, lpsz2));
 }
 
+namespace {
+
+int g_nReportsShown = 0;
+
+struct WaitingForReports {
+    QPointer<QObject> context;
+    std::function<void()> fn;
+};
+
+std::vector<WaitingForReports>& Waiting()
+{
+    static std::vector<WaitingForReports> waiting;
+    return waiting;
+}
+
+void Report(UINT nIDPrompt)
+{
+    ++g_nReportsShown;
+    AfxMessageBox(nIDPrompt, MB_ICONEXCLAMATION);
+    if (--g_nReportsShown > 0)
+        return;
+    std::vector<WaitingForReports> waiting;
+    waiting.swap(Waiting());
+    for (WaitingForReports& w : waiting) {
+        if (w.context)
+            QMetaObject::invokeMethod(w.context, std::move(w.fn), Qt::QueuedConnection);
+    }
+}
+
+} // namespace
+
 void AfxRunGuarded(const std::function<void()>& fn)
 {
+    UINT nReport = 0;
     try {
         fn();
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "out of memory\n");
-        AfxMessageBox(AFX_IDP_FAILED_MEMORY_ALLOC, MB_ICONEXCLAMATION);
+        nReport = AFX_IDP_FAILED_MEMORY_ALLOC;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "unhandled exception: %s\n", e.what());
-        AfxMessageBox(AFX_IDP_COMMAND_FAILURE, MB_ICONEXCLAMATION);
+        nReport = AFX_IDP_COMMAND_FAILURE;
     } catch (...) {
         std::fprintf(stderr, "unhandled exception\n");
-        AfxMessageBox(AFX_IDP_COMMAND_FAILURE, MB_ICONEXCLAMATION);
+        nReport = AFX_IDP_COMMAND_FAILURE;
     }
+    // Shown outside the handler, so that the exception object is gone
+    // before the box's loop runs.
+    if (nReport != 0)
+        Report(nReport);
+}
+
+BOOL AfxIsReportShown()
+{
+    return g_nReportsShown > 0 ? TRUE : FALSE;
+}
+
+void AfxCallAfterReports(QObject* context, std::function<void()> fn)
+{
+    if (g_nReportsShown == 0) {
+        QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+        return;
+    }
+    Waiting().push_back({ context, std::move(fn) });
 }

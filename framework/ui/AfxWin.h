@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QObject;
+
 class CWinApp;
 class CWnd;
 class QWidget;
@@ -273,6 +275,14 @@ void AfxSetMessageBeepHook(AfxMessageBeepHook hook);
 // "Command failed.") and the cause goes to stderr. For code that Qt calls
 // back (commands, timers, idle passes).
 void AfxRunGuarded(const std::function<void()>& fn);
+
+// TRUE while AfxRunGuarded shows such a report. Its box runs a loop of its
+// own, in which timers must not start work that may fail and report again
+// (boxes inside boxes): they wait, and AfxCallAfterReports tells them when
+// the last report has closed. fn then runs from the event loop, unless
+// context has gone by then.
+BOOL AfxIsReportShown();
+void AfxCallAfterReports(QObject* context, std::function<void()> fn);
 
 // Replaces %1 (and %2) in a format string from the string table.
 void AfxFormatString1(CString& rString, UINT nIDS, LPCSTR lpsz1);

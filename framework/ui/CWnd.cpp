@@ -135,6 +135,17 @@ protected:
                 return;
             }
         }
+        if (AfxIsReportShown()) {
+            // Not while a failure report is on screen: the timer waits and
+            // fires once the report has closed.
+            if (t.nQtId != 0) {
+                killTimer(t.nQtId);
+                t.nQtId = 0;
+            }
+            const unsigned long long held = t.nGeneration;
+            AfxCallAfterReports(this, [this, nIDEvent, held] { Release(nIDEvent, held); });
+            return;
+        }
         const unsigned long long generation = t.nGeneration;
         // The handler may kill or reset this timer, destroy the window or
         // delete the CWnd (which then leaves this host to deleteLater).
@@ -153,6 +164,18 @@ protected:
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    // A timer held back during a report fires now, unless it was killed or
+    // set anew meanwhile.
+    void Release(UINT_PTR nIDEvent, unsigned long long generation)
+    {
+        auto it = m_timers.find(nIDEvent);
+        if (it == m_timers.end() || it->second.nGeneration != generation || it->second.nQtId != 0)
+            return;
+        it->second.deadline = Clock::now();
+        Arm(nIDEvent, it->second);
+    }
+
     // One step of a long interval; well inside an int of milliseconds.
     static constexpr long long kMaxStep = 24LL * 60 * 60 * 1000;
 

@@ -20,6 +20,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -363,6 +365,38 @@ TEST_F(MainWindowTest, APassThatThrowsDoesNotStopTheSchedule)
     AfxSetMessageBeepHook([this](UINT uType) { beeps.push_back(uType); });
     ExpectArmedWith(600000);
     EXPECT_FALSE(ActiveDoc()->m_bBusy);
+}
+
+TEST_F(MainWindowTest, FailureReportsDoNotStackAndTheScheduleResumesAfterThem)
+{
+    // At rate 0 the timer falls due again while the "Command failed." box
+    // of the last pass is still open: the next pass waits for the box.
+    Start(true);
+    SetTickers(ActiveDoc(), { "ABC" });
+    Frame()->m_nUpdatePeriod = 0;
+    Frame()->SetTimer(CMainFrame::kTimerEvent, 0, nullptr);
+    AfxSetMessageBeepHook([](UINT) { throw std::runtime_error("no memory"); });
+    int depth = 0;
+    int deepest = 0;
+    int reports = 0;
+    AfxSetMessageBoxHook([&](const CString&, UINT) {
+        ++reports;
+        deepest = std::max(deepest, ++depth);
+        QEventLoop box; // as a modal box runs its own loop
+        QTimer::singleShot(100, &box, &QEventLoop::quit);
+        box.exec();
+        --depth;
+        return IDOK;
+    });
+    const bool resumed = QTest::qWaitFor([&] { return reports >= 3; }, 10000);
+    Frame()->KillTimer(CMainFrame::kTimerEvent);
+    AfxSetMessageBeepHook([this](UINT uType) { beeps.push_back(uType); });
+    AfxSetMessageBoxHook([this](const CString& text, UINT) {
+        messages.push_back(text.str());
+        return IDOK;
+    });
+    EXPECT_TRUE(resumed) << reports;
+    EXPECT_EQ(deepest, 1);
 }
 
 TEST_F(MainWindowTest, PassesGoInPageOrderWhateverIsActive)
