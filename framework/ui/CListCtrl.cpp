@@ -4,9 +4,32 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStringDecoder>
 #include <QTreeView>
 
 #include <cstring>
+
+namespace {
+
+// A cell's text for the screen, and its bytes where the text alone would
+// not give them back: UTF-8 shows as such; other bytes (a page written
+// on a system with a Latin-1 code page) show read as Latin-1.
+QString ShownText(const char* psz, std::string* pBytes)
+{
+    if (psz == nullptr)
+        return QString();
+    QString text = QString::fromUtf8(psz);
+    if (!text.contains(QChar::ReplacementCharacter))
+        return text;
+    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString checked = strict(QByteArrayView(psz));
+    if (!strict.hasError())
+        return checked;
+    *pBytes = psz;
+    return QString::fromLatin1(psz);
+}
+
+} // namespace
 
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
 
@@ -110,7 +133,8 @@ int CListCtrl::InsertColumn(int nCol, LPCSTR lpszColumnHeading, int nFormat, int
     if (nCol > count)
         nCol = count;
     CListCtrlModel::Column column;
-    column.heading = AfxToQString(lpszColumnHeading);
+    std::string headingBytes; // headings are only shown
+    column.heading = ShownText(lpszColumnHeading, &headingBytes);
     column.nFormat = nFormat;
     column.nWidth = nWidth;
     m_pModel->InsertColumn(nCol, std::move(column));
@@ -181,8 +205,12 @@ int CListCtrl::InsertItem(UINT nMask, int nItem, LPCSTR lpszItem, UINT nState, U
     if (nItem > count)
         nItem = count;
     CListCtrlModel::Line line;
-    if ((nMask & LVIF_TEXT) != 0)
-        line.cells.push_back(AfxToQString(lpszItem));
+    if ((nMask & LVIF_TEXT) != 0) {
+        std::string bytes;
+        line.cells.push_back(ShownText(lpszItem, &bytes));
+        if (!bytes.empty())
+            line.bytes.push_back(std::move(bytes));
+    }
     if ((nMask & LVIF_PARAM) != 0)
         line.data = lParam;
     m_pModel->InsertLine(nItem, std::move(line));
@@ -215,8 +243,11 @@ BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, LPCSTR lpszItem, in
 {
     if (nItem < 0 || nItem >= GetItemCount() || nSubItem < 0)
         return FALSE;
-    if ((nMask & LVIF_TEXT) != 0)
-        m_pModel->SetCell(nItem, nSubItem, AfxToQString(lpszItem));
+    if ((nMask & LVIF_TEXT) != 0) {
+        std::string bytes;
+        const QString text = ShownText(lpszItem, &bytes);
+        m_pModel->SetCell(nItem, nSubItem, text, std::move(bytes));
+    }
     if ((nMask & LVIF_PARAM) != 0 && nSubItem == 0)
         m_pModel->SetLineData(nItem, lParam);
     if ((nMask & LVIF_STATE) != 0 && nSubItem == 0)
@@ -233,10 +264,13 @@ CString CListCtrl::GetItemText(int nItem, int nSubItem) const
 {
     if (nItem < 0 || nItem >= GetItemCount() || nSubItem < 0)
         return CString();
-    const auto& cells = m_pModel->Lines()[static_cast<size_t>(nItem)].cells;
-    if (static_cast<size_t>(nSubItem) >= cells.size())
+    const CListCtrlModel::Line& line = m_pModel->Lines()[static_cast<size_t>(nItem)];
+    const auto index = static_cast<size_t>(nSubItem);
+    if (index < line.bytes.size() && !line.bytes[index].empty())
+        return CString(line.bytes[index]);
+    if (index >= line.cells.size())
         return CString();
-    return AfxFromQString(cells[static_cast<size_t>(nSubItem)]);
+    return AfxFromQString(line.cells[index]);
 }
 
 int CListCtrl::GetItemText(int nItem, int nSubItem, LPSTR lpszText, int nLen) const

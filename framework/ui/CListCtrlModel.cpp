@@ -79,6 +79,8 @@ void CListCtrlModel::RemoveColumn(int nCol)
     for (Line& line : m_lines) {
         if (static_cast<size_t>(nCol) < line.cells.size())
             line.cells.erase(line.cells.begin() + nCol);
+        if (static_cast<size_t>(nCol) < line.bytes.size())
+            line.bytes.erase(line.bytes.begin() + nCol);
     }
     endRemoveColumns();
 }
@@ -110,12 +112,18 @@ void CListCtrlModel::RemoveAllLines()
     endRemoveRows();
 }
 
-void CListCtrlModel::SetCell(int nItem, int nSubItem, const QString& text)
+void CListCtrlModel::SetCell(int nItem, int nSubItem, const QString& text, std::string bytes)
 {
-    std::vector<QString>& cells = m_lines[static_cast<size_t>(nItem)].cells;
-    if (cells.size() <= static_cast<size_t>(nSubItem))
-        cells.resize(static_cast<size_t>(nSubItem) + 1);
-    cells[static_cast<size_t>(nSubItem)] = text;
+    Line& line = m_lines[static_cast<size_t>(nItem)];
+    const auto index = static_cast<size_t>(nSubItem);
+    if (line.cells.size() <= index)
+        line.cells.resize(index + 1);
+    line.cells[index] = text;
+    if (!bytes.empty() || index < line.bytes.size()) {
+        if (line.bytes.size() <= index)
+            line.bytes.resize(index + 1);
+        line.bytes[index] = std::move(bytes);
+    }
     if (nSubItem < columnCount())
         ScheduleFlush();
 }

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 class CListCtrlModel : public QAbstractTableModel {
@@ -17,6 +18,9 @@ public:
     };
     struct Line {
         std::vector<QString> cells; // by sub-item; may be longer than the columns
+        // The bytes a cell was given where they are not UTF-8 (its text
+        // then shows them read as Latin-1); empty for every other cell.
+        std::vector<std::string> bytes;
         long long data = 0;
     };
 
@@ -37,7 +41,7 @@ public:
     void InsertLine(int nItem, Line line);
     void RemoveLine(int nItem);
     void RemoveAllLines();
-    void SetCell(int nItem, int nSubItem, const QString& text);
+    void SetCell(int nItem, int nSubItem, const QString& text, std::string bytes = std::string());
     void SetLineData(int nItem, long long data);
     // Sends the pending dataChanged now.
     void Flush();

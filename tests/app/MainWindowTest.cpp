@@ -634,6 +634,8 @@ TEST_F(MainWindowTest, DeleteSymbol)
         { "blanks around the label", { "ABC", "DEF" }, { " ABC\t" }, { 0 }, { "DEF" } },
         { "case differs", { "ABC" }, { "abc" }, { 0 }, { "ABC" } },
         { "no line for the symbol", { "ABC", "XYZ" }, { "QQQ" }, { 0 }, { "ABC", "XYZ" } },
+        // A symbol saved on a system with a Latin-1 code page.
+        { "bytes that are not UTF-8", { "CAF\xC9", "DEF" }, { "CAF\xC9" }, { 0 }, { "DEF" } },
         { "nothing selected", { "ABC", "DEF" }, { "ABC", "DEF" }, {}, { "ABC", "DEF" } },
     };
     for (const Case& c : cases) {

@@ -63,6 +63,40 @@ TEST_F(ListFixture, ColumnsAndLinesWithTheirResults)
     EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), -1);
 }
 
+TEST_F(ListFixture, CellsGiveBackTheirBytesAndShowReadably)
+{
+    struct Case {
+        const char* name;
+        const char* bytes;
+        QString shown;
+    };
+    const Case cases[] = {
+        { "ASCII", "IBM", QStringLiteral("IBM") },
+        { "UTF-8", "CAF\xC3\x89", QStringLiteral("CAF\u00C9") },
+        { "Latin-1", "CAF\xC9", QStringLiteral("CAF\u00C9") },
+        { "a stray byte among ASCII", "A\xFF" "B", QStringLiteral("A\u00FF" "B") },
+        { "UTF-8 that holds a replacement character", "X\xEF\xBF\xBD", QStringLiteral("X\uFFFD") },
+    };
+    list.InsertColumn(0, "SYMBOL", LVCFMT_RIGHT, 80, -1);
+    list.InsertColumn(1, "LAST", LVCFMT_RIGHT, 80, -1);
+    for (const Case& c : cases) {
+        // Through InsertItem and through SetItemText, in either column.
+        const int line = list.InsertItem(list.GetItemCount(), c.bytes);
+        list.SetItemText(line, 1, c.bytes);
+        for (int col = 0; col < 2; ++col) {
+            EXPECT_EQ(list.GetItemText(line, col), c.bytes) << c.name << " " << col;
+            EXPECT_EQ(Tree()->model()->index(line, col).data().toString(), c.shown) << c.name << " " << col;
+        }
+        // A later UTF-8 text replaces the kept bytes.
+        list.SetItemText(line, 1, "OK");
+        EXPECT_EQ(list.GetItemText(line, 1), "OK") << c.name;
+    }
+    // Removing a column takes its kept bytes along.
+    list.SetItemText(2, 1, "\xE9t\xE9");
+    list.DeleteColumn(0);
+    EXPECT_EQ(list.GetItemText(2, 0), "\xE9t\xE9");
+}
+
 TEST_F(ListFixture, ReportStyleShowsRightAlignedColumnsUnderAHeader)
 {
     EXPECT_EQ(list.GetStyle() & LVS_TYPEMASK, LVS_ICON);
