@@ -5,6 +5,7 @@
 #include "CDialog.h"
 
 #include <QLineEdit>
+#include <QValidator>
 
 #include <climits>
 #include <cstdlib>
@@ -54,6 +55,26 @@ int CountCharacters(const CString& text)
     }
     return count;
 }
+
+// Limits typing to a number of characters as CountCharacters counts them
+// (QLineEdit's own limit counts UTF-16 units, two for a character outside
+// the Basic Multilingual Plane): a key that would pass the limit does
+// nothing.
+class CharacterLimit : public QValidator {
+public:
+    CharacterLimit(int nChars, QObject* pParent) : QValidator(pParent), m_nChars(nChars) {}
+
+    State validate(QString& input, int&) const override
+    {
+        qsizetype count = input.size();
+        for (const QChar ch : input)
+            count -= ch.isLowSurrogate() ? 1 : 0;
+        return count <= m_nChars ? Acceptable : Invalid;
+    }
+
+private:
+    int m_nChars;
+};
 
 void FailWith(CDataExchange* pDX, const CString& message)
 {
@@ -160,7 +181,7 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars)
     } else if (pDX->m_bEditLastControl) {
         if (CWnd* pWnd = pDX->m_pDlgWnd->GetDlgItem(pDX->m_idLastControl)) {
             if (auto* edit = qobject_cast<QLineEdit*>(pWnd->GetWidget()))
-                edit->setMaxLength(nChars);
+                edit->setValidator(new CharacterLimit(nChars, edit));
         }
     }
 }

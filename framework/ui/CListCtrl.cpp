@@ -2,9 +2,11 @@
 
 #include "CListCtrlModel.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStringDecoder>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <cstring>
@@ -28,6 +30,45 @@ QString ShownText(const char* psz, std::string* pBytes)
     *pBytes = psz;
     return QString::fromLatin1(psz);
 }
+
+// Draws the selection only while the list has the focus, unless the style
+// asks for it always (LVS_SHOWSELALWAYS), and repaints when the focus
+// comes or goes.
+class SelectionDelegate : public QStyledItemDelegate {
+public:
+    explicit SelectionDelegate(QAbstractItemView* pView) : QStyledItemDelegate(pView), m_pView(pView)
+    {
+        pView->installEventFilter(this);
+    }
+
+    void SetShowAlways(bool bShowAlways)
+    {
+        if (m_bShowAlways == bShowAlways)
+            return;
+        m_bShowAlways = bShowAlways;
+        m_pView->viewport()->update();
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!m_bShowAlways && !m_pView->hasFocus())
+            option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    }
+
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pWatched == m_pView && !m_bShowAlways
+            && (pEvent->type() == QEvent::FocusIn || pEvent->type() == QEvent::FocusOut))
+            m_pView->viewport()->update();
+        return QStyledItemDelegate::eventFilter(pWatched, pEvent);
+    }
+
+private:
+    QAbstractItemView* m_pView;
+    bool m_bShowAlways = false;
+};
 
 } // namespace
 
@@ -63,6 +104,7 @@ QTreeView* CListCtrl::CreateTreeWidget(QWidget* pParent)
     tree->header()->setSectionsMovable(false);
     tree->header()->setSectionResizeMode(QHeaderView::Interactive);
     tree->setModel(m_pModel.get());
+    tree->setItemDelegate(new SelectionDelegate(tree));
     return tree;
 }
 
@@ -119,6 +161,8 @@ void CListCtrl::ApplyStyle()
         if (tree->isColumnHidden(col) == report)
             tree->setColumnHidden(col, !report);
     }
+    if (auto* delegate = dynamic_cast<SelectionDelegate*>(tree->itemDelegate()))
+        delegate->SetShowAlways((style & LVS_SHOWSELALWAYS) != 0);
     const auto mode = (style & LVS_SINGLESEL) != 0 ? QAbstractItemView::SingleSelection
                                                    : QAbstractItemView::ExtendedSelection;
     if (tree->selectionMode() != mode)

@@ -582,13 +582,11 @@ TEST_F(MainWindowTest, AddSymbol)
         SetTickers(doc, { "XYZ" });
         const std::size_t before = server.requests().size();
         std::string caption, typed;
-        int maxLength = 0;
         CDialog::SetShowHook([&](CDialog* d) {
             caption = d->GetWidget()->windowTitle().toStdString();
             QLineEdit* edit = Edit(d, IDC_SYMBOL);
             ASSERT_NE(edit, nullptr);
             EXPECT_TRUE(edit->text().isEmpty());
-            maxLength = edit->maxLength();
             QTest::keyClicks(edit, c.typed);
             typed = edit->text().toStdString();
             if (c.ok)
@@ -598,7 +596,6 @@ TEST_F(MainWindowTest, AddSymbol)
         });
         Command(ID_EDIT_ADD);
         EXPECT_EQ(caption, "Dialog") << c.typed;
-        EXPECT_EQ(maxLength, 6) << c.typed;
         EXPECT_LE(typed.size(), 6u) << c.typed;
         EXPECT_EQ(Tickers(doc), c.tickers) << c.typed;
         EXPECT_FALSE(doc->IsModified()) << c.typed;

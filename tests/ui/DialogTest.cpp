@@ -233,6 +233,20 @@ TEST_F(DialogFixture, MaxCharsLimitsTypingAndRefusesLongerValues)
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.m_strSymbol, "abcdef");
 
+    // Characters outside the Basic Multilingual Plane count once each, as
+    // the check on OK counts them.
+    SymbolDlg wide;
+    const QString face = QString::fromUcs4(U"\U0001F600");
+    CDialog::SetShowHook([&face](CDialog* d) {
+        QLineEdit* edit = Edit(d, IDC_SYMBOL);
+        for (int i = 0; i < 8; ++i)
+            edit->insert(i % 2 == 0 ? face : QStringLiteral("x"));
+        EXPECT_EQ(edit->text(), face + "x" + face + "x" + face + "x");
+        Press(d, IDOK);
+    });
+    EXPECT_EQ(wide.DoModal(), IDOK);
+    EXPECT_TRUE(messages.empty());
+
     // A longer value that got past the limit is refused on OK.
     SymbolDlg dlg2;
     CDialog::SetShowHook([](CDialog* d) {

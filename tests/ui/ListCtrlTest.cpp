@@ -144,6 +144,34 @@ TEST_F(ListFixture, SeveralLinesCanBeSelected)
     EXPECT_EQ(list.GetSelectedCount(), 0u);
 }
 
+TEST_F(ListFixture, SelectionShowsWithoutTheFocusOnlyWhenTheStyleAsks)
+{
+    parent.ShowWindow(SW_SHOW);
+    QWidget* top = parent.GetWidget();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    QTreeView* tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    list.ModifyStyle(0, LVS_REPORT);
+    list.InsertColumn(0, "S", LVCFMT_LEFT, 200);
+    list.InsertItem(0, "");
+    list.InsertItem(1, "");
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    // The selected line's colour, and an unselected line's for reference.
+    auto shade = [tree](int line) {
+        const QRect row = tree->visualRect(tree->model()->index(line, 0));
+        return tree->viewport()->grab().toImage().pixel(row.left() + 100, row.center().y());
+    };
+    tree->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([tree] { return tree->hasFocus(); }));
+    EXPECT_NE(shade(0), shade(1)) << "a focused list shows its selection";
+    tree->clearFocus();
+    EXPECT_EQ(shade(0), shade(1)) << "without the focus the selection hides";
+    list.ModifyStyle(0, LVS_SHOWSELALWAYS);
+    EXPECT_NE(shade(0), shade(1)) << "unless the style shows it always";
+    EXPECT_EQ(list.GetSelectedCount(), 1u);
+}
+
 // Counts the paint events of one widget.
 class PaintCounter : public QObject {
 public:
