@@ -58,6 +58,12 @@ void CTarvexDoc::OnEditAdd()
     dlg.m_strSymbol.MakeUpper();
     dlg.m_strSymbol.TrimLeft();
     dlg.m_strSymbol.TrimRight();
+    // An empty symbol would get a line without its symbol cell, whose
+    // values stand under the wrong headings and which Delete never finds.
+    if (dlg.m_strSymbol.IsEmpty())
+        return;
     m_tickerList.AddTail(dlg.m_strSymbol);
+    // The page's file no longer holds what the page shows.
+    SetModifiedFlag(TRUE);
     UpdateQuotes();
 }

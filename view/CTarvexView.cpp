@@ -77,8 +77,10 @@ void CTarvexView::OnEditDelete()
         strSymbol.TrimLeft();
         strSymbol.TrimRight();
         POSITION found = pDoc->m_tickerList.Find(strSymbol);
-        if (found != nullptr)
+        if (found != nullptr) {
             pDoc->m_tickerList.RemoveAt(found);
+            pDoc->SetModifiedFlag(TRUE);
+        }
     }
     pDoc->UpdateQuotes();
 }

@@ -213,6 +213,9 @@ void CFrameWnd::OnClose()
                 otherFrame = true;
         }
         if (!otherFrame) {
+            // Its unsaved changes are the user's to keep or drop first.
+            if (!pDoc->SaveModified())
+                return;
             pDoc->GetDocTemplate()->CloseDocument(pDoc);
             return;
         }
@@ -333,7 +336,8 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     if ((GetStyle() & FWS_ADDTOTITLE) == 0)
         return;
     CDocument* pDoc = bAddToTitle ? GetActiveDocument() : nullptr;
-    UpdateFrameTitleForDocument(pDoc != nullptr ? pDoc->GetTitle().GetString() : nullptr);
+    const CString name = pDoc != nullptr ? pDoc->GetTitle() + (pDoc->IsModified() ? "*" : "") : CString();
+    UpdateFrameTitleForDocument(pDoc != nullptr ? name.GetString() : nullptr);
 }
 
 void CFrameWnd::UpdateFrameTitleForDocument(LPCSTR lpszDocName)

@@ -210,6 +210,9 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
         suffix.Format(":%d", static_cast<int>(index) + 1);
         title += suffix;
     }
+    // Unsaved changes show as desktop programs show them.
+    if (pDoc->IsModified())
+        title += "*";
     if (GetWindowText() != title)
         SetWindowText(title);
 }

@@ -184,7 +184,7 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     CDocument* pDoc = pChild != nullptr ? pChild->GetActiveDocument() : nullptr;
     // A maximized child shows its own title in the frame's.
     if (bAddToTitle && pDoc != nullptr && !maximized)
-        UpdateFrameTitleForDocument(pDoc->GetTitle());
+        UpdateFrameTitleForDocument(pDoc->GetTitle() + (pDoc->IsModified() ? "*" : ""));
     else
         UpdateFrameTitleForDocument(nullptr);
 }

@@ -573,13 +573,15 @@ TEST_F(MainWindowTest, AddSymbol)
     const Case cases[] = {
         { " abc ", true, { "XYZ", "ABC" }, "XYZ+ABC" },
         { "Xyz", true, { "XYZ", "XYZ" }, "XYZ+XYZ" },
-        { "", true, { "XYZ", "" }, "XYZ+" },
-        { "  ", true, { "XYZ", "" }, "XYZ+" },
+        // Nothing to add: no symbol, no request.
+        { "", true, { "XYZ" }, nullptr },
+        { "  ", true, { "XYZ" }, nullptr },
         { "abcdefg", true, { "XYZ", "ABCDEF" }, "XYZ+ABCDEF" },
         { "abc", false, { "XYZ" }, nullptr },
     };
     for (const Case& c : cases) {
         SetTickers(doc, { "XYZ" });
+        doc->SetModifiedFlag(FALSE);
         const std::size_t before = server.requests().size();
         std::string caption, typed;
         CDialog::SetShowHook([&](CDialog* d) {
@@ -598,7 +600,8 @@ TEST_F(MainWindowTest, AddSymbol)
         EXPECT_EQ(caption, "Dialog") << c.typed;
         EXPECT_LE(typed.size(), 6u) << c.typed;
         EXPECT_EQ(Tickers(doc), c.tickers) << c.typed;
-        EXPECT_FALSE(doc->IsModified()) << c.typed;
+        // A symbol added is a change the page's file does not have yet.
+        EXPECT_EQ(doc->IsModified() != FALSE, c.tickers.size() > 1) << c.typed;
         if (c.symbols != nullptr)
             EXPECT_EQ(SymbolsRequested(server, before), Strings{ c.symbols }) << c.typed;
         else
@@ -637,6 +640,7 @@ TEST_F(MainWindowTest, DeleteSymbol)
     };
     for (const Case& c : cases) {
         SetTickers(doc, c.tickers);
+        doc->SetModifiedFlag(FALSE);
         Table rows = { { "SYMBOL" } };
         for (const std::string& label : c.labels)
             rows.push_back({ label });
@@ -652,7 +656,7 @@ TEST_F(MainWindowTest, DeleteSymbol)
             view->OnEditDelete();
         }
         EXPECT_EQ(Tickers(doc), c.after) << c.name;
-        EXPECT_FALSE(doc->IsModified()) << c.name;
+        EXPECT_EQ(doc->IsModified() != FALSE, c.after != c.tickers) << c.name;
         std::string symbols;
         for (std::size_t i = 0; i < c.after.size(); ++i)
             symbols += (i > 0 ? "+" : "") + c.after[i];

@@ -5,6 +5,8 @@
 
 #include "AfxRes.h"
 #include "CDocTemplate.h"
+#include "CMDIChildWnd.h"
+#include "CDialog.h"
 #include "CFile.h"
 #include "CFileException.h"
 #include "CMultiDocTemplate.h"
@@ -20,8 +22,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QTest>
+#include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QTimer>
 
+#include <functional>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -245,7 +251,8 @@ TEST_F(PageFiles, SavedPageReopensWithTheSameTickerList)
     Command(ID_FILE_SAVE);
     EXPECT_TRUE(app->prompts.empty());
 
-    // Close asks nothing (nothing sets the modified flag) and the page goes.
+    // Close asks nothing (the list was set directly, not by Add or Delete)
+    // and the page goes.
     Command(ID_FILE_CLOSE);
     EXPECT_EQ(Docs().size(), 0u);
     ASSERT_NE(app->OpenDocumentFile(path.c_str()), nullptr);
@@ -253,6 +260,114 @@ TEST_F(PageFiles, SavedPageReopensWithTheSameTickerList)
     EXPECT_EQ(Tickers(Docs()[0]), Strings({ "IBM", "MSFT", "", "IBM", "BRK.A", "T" }));
     EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PageFiles, ClosingAChangedPageAsksWhetherToSaveIt)
+{
+    struct Way {
+        const char* name;
+        std::function<void(CTarvexDoc*)> close;
+        bool endsProgram;
+    };
+    const Way ways[] = {
+        { "its close button",
+          [](CTarvexDoc* page) {
+              POSITION pos = page->GetFirstViewPosition();
+              static_cast<CMDIChildWnd*>(page->GetNextView(pos)->GetParentFrame())->GetSubWindow()->close();
+          },
+          false },
+        { "File > Close", [this](CTarvexDoc*) { Command(ID_FILE_CLOSE); }, false },
+        { "the main window's close", [this](CTarvexDoc*) { Frame()->GetWidget()->close(); }, true },
+        { "File > Exit", [this](CTarvexDoc*) { Command(ID_APP_EXIT); }, true },
+    };
+    struct Answer {
+        int button;
+        bool titled;  // the page has a file already
+        bool closed;  // the page went
+        bool saved;   // its file holds the added symbol
+    };
+    const Answer answers[] = {
+        { IDYES, true, true, true },
+        { IDYES, false, true, true }, // Save As first
+        { IDNO, true, true, false },
+        { IDCANCEL, true, false, false },
+    };
+    for (const Way& way : ways) {
+        for (const Answer& a : answers) {
+            SCOPED_TRACE(std::string(way.name) + ", answer " + std::to_string(a.button) + (a.titled ? "" : ", untitled"));
+            if (!app)
+                app = std::make_unique<TestApp>();
+            if (app->m_pMainWnd == nullptr) {
+                app->m_pszProfileName = AfxFromQString(dir.path() + "/tarvex.ini");
+                Start();
+            }
+            app->CloseAllDocuments(FALSE);
+            const std::string path = Path("changed.quo");
+            CTarvexDoc* page = nullptr;
+            if (a.titled) {
+                WritePage("changed.quo", { "IBM" });
+                page = static_cast<CTarvexDoc*>(app->OpenDocumentFile(path.c_str()));
+            } else {
+                QFile::remove(QString::fromStdString(path));
+                Command(ID_FILE_NEW);
+                page = ActiveDoc();
+                SetTickers(page, { "IBM" });
+                app->answers = { path };
+            }
+            ASSERT_NE(page, nullptr);
+            // A symbol added through the dialog marks the page.
+            CDialog::SetShowHook([](CDialog* d) {
+                QTest::keyClicks(qobject_cast<QLineEdit*>(d->GetDlgItem(IDC_SYMBOL)->GetWidget()), "t");
+                d->OnOK();
+            });
+            Command(ID_EDIT_ADD);
+            CDialog::SetShowHook(nullptr);
+            ASSERT_TRUE(page->IsModified());
+            Idle();
+            EXPECT_TRUE(Frame()->GetWidget()->windowTitle().endsWith("*"));
+
+            const std::string title = page->GetTitle().str();
+            EXPECT_EQ(title.rfind(a.titled ? "changed.quo" : "Tarvex", 0), 0u);
+            messages.clear();
+            boxAnswers = { a.button };
+            way.close(page);
+            ASSERT_FALSE(messages.empty());
+            EXPECT_EQ(messages[0], "Save changes to " + title + "?");
+            EXPECT_EQ(Docs().empty(), a.closed);
+            const bool programEnded = app->m_pMainWnd == nullptr;
+            EXPECT_EQ(programEnded, way.endsProgram && a.closed);
+            if (!a.closed) {
+                EXPECT_TRUE(page->IsModified());
+                EXPECT_EQ(Tickers(page), Strings({ "IBM", "T" }));
+            }
+            CTarvexDoc reread;
+            if (reread.OnOpenDocument(path.c_str()))
+                EXPECT_EQ(Tickers(&reread), a.saved ? Strings({ "IBM", "T" }) : Strings({ "IBM" }));
+            else
+                EXPECT_FALSE(a.saved);
+            if (programEnded)
+                Stop();
+            else
+                app->CloseAllDocuments(FALSE);
+        }
+    }
+}
+
+TEST_F(PageFiles, OpeningAndSavingLeaveThePageUnmarked)
+{
+    const std::string path = WritePage("plain.quo", { "IBM" });
+    CTarvexDoc* page = static_cast<CTarvexDoc*>(app->OpenDocumentFile(path.c_str()));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->IsModified());
+    Idle();
+    EXPECT_FALSE(Frame()->GetWidget()->windowTitle().endsWith("*"));
+    page->SetModifiedFlag(TRUE);
+    Idle();
+    EXPECT_TRUE(Frame()->GetWidget()->windowTitle().endsWith("plain.quo*"));
+    Command(ID_FILE_SAVE);
+    EXPECT_FALSE(page->IsModified());
+    Idle();
+    EXPECT_EQ(Frame()->GetWidget()->windowTitle().toStdString(), "Tarvex - plain.quo");
 }
 
 TEST_F(PageFiles, SaveAsDialogAddsTheDefaultExtension)

@@ -27,7 +27,11 @@ void StartedProgram::SetUp()
     ASSERT_TRUE(dir.isValid());
     AfxSetMessageBoxHook([this](const CString& text, UINT) {
         messages.push_back(text.str());
-        return IDOK;
+        if (boxAnswers.empty())
+            return IDOK;
+        const int answer = boxAnswers.front();
+        boxAnswers.erase(boxAnswers.begin());
+        return answer;
     });
     AfxSetMessageBeepHook([this](UINT) { ++beeps; });
     app = std::make_unique<TestApp>();

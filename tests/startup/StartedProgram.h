@@ -78,6 +78,8 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<TestApp> app;
     std::vector<std::string> messages;
+    // The buttons pressed in the next message boxes, in order; IDOK after.
+    std::vector<int> boxAnswers;
     int beeps = 0;
     RefusingPort refusing;
 };
