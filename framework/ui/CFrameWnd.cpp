@@ -625,6 +625,7 @@ std::vector<QMenu*> CFrameWnd::BuildMenu(UINT nIDResource)
                 };
                 update(menu);
                 UpdateRecentFileMenu();
+                OnMenuAboutToShow(menu);
             });
         });
         QObject::connect(menu, &QMenu::aboutToHide, SignalContext(), [this] {
@@ -634,6 +635,10 @@ std::vector<QMenu*> CFrameWnd::BuildMenu(UINT nIDResource)
         result.push_back(menu);
     }
     return result;
+}
+
+void CFrameWnd::OnMenuAboutToShow(QMenu*)
+{
 }
 
 QMenuBar* CFrameWnd::GetMenuBar() const

@@ -128,6 +128,8 @@ protected:
     std::vector<QMenu*> BuildMenu(UINT nIDResource);
     // Runs a command that came from a menu, button or key.
     void OnUserCommand(UINT nID);
+    // A menu of the menu bar is about to open, its items' states updated.
+    virtual void OnMenuAboutToShow(QMenu* pMenu);
     // The frame's event filter (close requests, status tips), installed on
     // the frame's widget by InstallFrameFilter.
     virtual bool FilterEvent(QObject* pWatched, QEvent* pEvent);

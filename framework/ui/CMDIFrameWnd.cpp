@@ -7,11 +7,18 @@
 #include "CMDIChildWnd.h"
 #include "CWinApp.h"
 
+#include <QAction>
+#include <QInputDialog>
+#include <QListView>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScreen>
 #include <QMdiSubWindow>
+
+#include <algorithm>
 
 IMPLEMENT_DYNAMIC(CMDIFrameWnd, CFrameWnd)
 
@@ -225,8 +232,135 @@ void CMDIFrameWnd::MDICascade()
 
 void CMDIFrameWnd::MDITile()
 {
-    if (QMdiArea* area = GetMdiArea())
-        area->tileSubWindows();
+    QMdiArea* area = GetMdiArea();
+    if (area == nullptr)
+        return;
+    // One above the other, each as wide as the area; minimized windows
+    // keep their place.
+    std::vector<QMdiSubWindow*> windows;
+    for (CMDIChildWnd* pChild : ChildrenInOpeningOrder()) {
+        QMdiSubWindow* sub = pChild->GetSubWindow();
+        if (sub != nullptr && sub->isVisible() && !sub->isMinimized())
+            windows.push_back(sub);
+    }
+    if (windows.empty())
+        return;
+    const QRect room = area->viewport()->rect();
+    const int n = static_cast<int>(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* sub = windows[static_cast<size_t>(i)];
+        if (sub->isMaximized())
+            sub->showNormal();
+        const int top = room.height() * i / n;
+        const int bottom = room.height() * (i + 1) / n;
+        sub->setGeometry(0, top, room.width(), bottom - top);
+    }
+}
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::ChildrenInOpeningOrder() const
+{
+    std::vector<CMDIChildWnd*> children;
+    if (QMdiArea* area = GetMdiArea()) {
+        for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder)) {
+            if (auto* pChild = dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(sub)))
+                children.push_back(pChild);
+        }
+    }
+    return children;
+}
+
+namespace {
+
+// Marks the actions of the window list, so that the next opening of the
+// menu can take them out again.
+const char* const kWindowListProperty = "tarvexWindowList";
+constexpr int kListedWindows = 9;
+
+bool IsWindowMenu(const QMenu* pMenu)
+{
+    for (const QAction* a : pMenu->actions()) {
+        const UINT nID = a->data().toUInt();
+        if (nID == ID_WINDOW_NEW || nID == ID_WINDOW_CASCADE || nID == ID_WINDOW_TILE_HORZ
+            || nID == ID_WINDOW_ARRANGE)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CMDIFrameWnd::OnMenuAboutToShow(QMenu* pMenu)
+{
+    CFrameWnd::OnMenuAboutToShow(pMenu);
+    if (pMenu == nullptr || !IsWindowMenu(pMenu))
+        return;
+    for (QAction* a : pMenu->actions()) {
+        if (a->property(kWindowListProperty).toBool()) {
+            pMenu->removeAction(a);
+            a->deleteLater(); // the menu may be in one of its handlers
+        }
+    }
+    const std::vector<CMDIChildWnd*> children = ChildrenInOpeningOrder();
+    if (children.empty())
+        return;
+    auto add = [pMenu](QAction* a) {
+        a->setProperty(kWindowListProperty, true);
+        pMenu->addAction(a);
+        return a;
+    };
+    add(new QAction(pMenu))->setSeparator(true);
+    const int nListed = std::min(static_cast<int>(children.size()), kListedWindows);
+    for (int i = 0; i < nListed; ++i) {
+        CMDIChildWnd* pChild = children[static_cast<size_t>(i)];
+        QString title = pChild->GetWidget()->windowTitle();
+        title.replace(u'&', QStringLiteral("&&"));
+        QAction* a = add(new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title), pMenu));
+        a->setCheckable(true);
+        a->setChecked(pChild == m_pActiveChild);
+        const QPointer<QWidget> sub = pChild->GetSubWindow();
+        QObject::connect(a, &QAction::triggered, SignalContext(), [this, sub] {
+            if (auto* pWindow = sub ? dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(sub)) : nullptr)
+                MDIActivate(pWindow);
+        });
+    }
+    if (static_cast<int>(children.size()) > kListedWindows) {
+        QAction* more = add(new QAction(QStringLiteral("&More Windows..."), pMenu));
+        // After the menu has closed: the list is a dialog of its own.
+        QObject::connect(more, &QAction::triggered, SignalContext(), [this] {
+            QMetaObject::invokeMethod(SignalContext(), [this] { AfxRunGuarded([this] { ChooseFromMoreWindows(); }); },
+                                      Qt::QueuedConnection);
+        });
+    }
+}
+
+void CMDIFrameWnd::ChooseFromMoreWindows()
+{
+    std::vector<QPointer<QWidget>> windows;
+    QStringList titles;
+    int current = 0;
+    for (CMDIChildWnd* pChild : ChildrenInOpeningOrder()) {
+        if (pChild == m_pActiveChild)
+            current = static_cast<int>(titles.size());
+        windows.emplace_back(pChild->GetSubWindow());
+        titles << pChild->GetWidget()->windowTitle();
+    }
+    QInputDialog dialog(GetWidget());
+    dialog.setWindowTitle(QStringLiteral("Select Window"));
+    dialog.setLabelText(QStringLiteral("&Select Window:"));
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems, true);
+    dialog.setComboBoxItems(titles);
+    dialog.setTextValue(titles.value(current));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // By position: two documents may carry the same title.
+    const QListView* list = dialog.findChild<QListView*>();
+    const auto index = list != nullptr && list->currentIndex().isValid() ? list->currentIndex().row()
+                                                                          : titles.indexOf(dialog.textValue());
+    if (index < 0)
+        return;
+    const QPointer<QWidget>& sub = windows[static_cast<size_t>(index)];
+    if (auto* pChild = sub ? dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(sub)) : nullptr)
+        MDIActivate(pChild);
 }
 
 void CMDIFrameWnd::MDIIconArrange()

@@ -10,6 +10,7 @@
 
 class CMDIChildWnd;
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 
 class CMDIFrameWnd : public CFrameWnd {
@@ -49,11 +50,17 @@ protected:
     void OnWindowTileHorz();
     void OnWindowArrange();
     void OnUpdateMDIWindowCmd(CCmdUI* pCmdUI);
+    // The Window menu ends with the list of the document windows.
+    void OnMenuAboutToShow(QMenu* pMenu) override;
 
     DECLARE_MESSAGE_MAP()
 
 private:
     void OnSubWindowActivated(QMdiSubWindow* pWindow);
+    // The windows in the order they were opened, without those that are
+    // only waiting to be deleted.
+    std::vector<CMDIChildWnd*> ChildrenInOpeningOrder() const;
+    void ChooseFromMoreWindows();
     void SetActiveChild(CMDIChildWnd* pChild);
 
     CMDIChildWnd* m_pActiveChild = nullptr;

@@ -22,7 +22,9 @@
 #include <QTimer>
 #include <QFile>
 #include <QFontMetrics>
+#include <QInputDialog>
 #include <QLabel>
+#include <QListView>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -417,6 +419,96 @@ TEST_F(FrameFixture, WindowCommandsArrangeChildren)
     Command(ID_WINDOW_CASCADE);
     EXPECT_NE(subs[0]->pos(), subs[1]->pos());
     Command(ID_WINDOW_ARRANGE); // nothing minimized: nothing moves, no failure
+}
+
+TEST_F(FrameFixture, TileStacksThePagesEachAsWideAsTheArea)
+{
+    for (int i = 0; i < 3; ++i)
+        Command(ID_FILE_NEW);
+    frame->MDIGetActive()->MDIMaximize();
+    Command(ID_WINDOW_TILE_HORZ);
+    const QRect room = frame->GetMdiArea()->viewport()->rect();
+    int top = 0;
+    for (QMdiSubWindow* sub : frame->GetMdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+        EXPECT_FALSE(sub->isMaximized());
+        EXPECT_EQ(sub->x(), 0);
+        EXPECT_EQ(sub->width(), room.width());
+        EXPECT_EQ(sub->y(), top);
+        EXPECT_NEAR(sub->height(), room.height() / 3, 1);
+        top = sub->geometry().bottom() + 1;
+    }
+    EXPECT_EQ(top, room.height());
+}
+
+// The Window menu as it opens: its items' texts and check marks.
+struct WindowMenu {
+    QMenu* menu = nullptr;
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isChecked() ? " [x]" : ""));
+        return texts;
+    }
+    QAction* Find(const QString& text) const
+    {
+        for (QAction* a : menu->actions()) {
+            if (a->text() == text)
+                return a;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(FrameFixture, WindowMenuListsThePagesAndActivatesTheOneChosen)
+{
+    Command(ID_FILE_NEW);
+    Command(ID_FILE_NEW);
+    Command(ID_WINDOW_NEW); // a second window on Page2
+    WindowMenu window;
+    for (QAction* a : frame->GetMenuBar()->actions()) {
+        if (a->text() == "&Window")
+            window.menu = a->menu();
+    }
+    ASSERT_NE(window.menu, nullptr);
+    Idle(); // the windows' titles
+    emit window.menu->aboutToShow();
+    EXPECT_EQ(window.Texts(), (QStringList{ "&New Window", "&Cascade", "&Tile", "&Arrange Icons", "-", "&1 Page1",
+                                            "&2 Page2:1", "&3 Page2:2 [x]" }));
+    window.Find("&1 Page1")->trigger();
+    EXPECT_EQ(frame->MDIGetActive()->GetWidget()->windowTitle(), "Page1");
+    // Opened again, the list is rebuilt, not added to.
+    emit window.menu->aboutToShow();
+    EXPECT_EQ(window.Texts().mid(4), (QStringList{ "-", "&1 Page1 [x]", "&2 Page2:1", "&3 Page2:2" }));
+
+    // Past nine, the rest are reached through a list.
+    for (int i = 0; i < 8; ++i)
+        Command(ID_FILE_NEW);
+    Idle();
+    emit window.menu->aboutToShow();
+    const QStringList texts = window.Texts();
+    ASSERT_EQ(texts.size(), 4 + 1 + 9 + 1);
+    EXPECT_EQ(texts[13], "&9 Page8");
+    EXPECT_EQ(texts.last(), "&More Windows...");
+    // The list comes after the menu has closed: answer it once it shows.
+    int listed = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&listed, &answer] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        auto* list = dialog != nullptr ? dialog->findChild<QListView*>() : nullptr;
+        if (list == nullptr)
+            return;
+        answer.stop();
+        listed = list->model()->rowCount();
+        list->setCurrentIndex(list->model()->index(1, 0));
+        dialog->accept();
+    });
+    answer.start();
+    window.Find("&More Windows...")->trigger();
+    RunLoop(200);
+    EXPECT_EQ(listed, 11);
+    EXPECT_EQ(frame->MDIGetActive()->GetWidget()->windowTitle(), "Page2:1");
 }
 
 TEST_F(FrameFixture, ToolbarAndStatusBarToggleWithCheckMarks)
