@@ -22,7 +22,10 @@
 
 namespace {
 
+// The last byte of a request's magic is its kind: open the paths (none:
+// only come to the front), or open a new empty page (no paths).
 constexpr char kRequestMagic[4] = {'T', 'V', 'X', '1'};
+constexpr char kNewPageMagic[4] = {'T', 'V', 'X', 'N'};
 constexpr char kReplyMagic[4] = {'T', 'V', 'O', 'K'};
 constexpr int kHeaderBytes = 8;
 // How long Claim waits for an instance that holds the lock to start
@@ -284,7 +287,9 @@ void CInstanceChannel::OnReadyRead(QLocalSocket* pSocket)
         return;
     }
     const qsizetype magicSeen = std::min<qsizetype>(buffer.size(), 4);
-    if (std::memcmp(buffer.constData(), kRequestMagic, static_cast<size_t>(magicSeen)) != 0) {
+    const bool bOpen = std::memcmp(buffer.constData(), kRequestMagic, static_cast<size_t>(magicSeen)) == 0;
+    const bool bNewPage = std::memcmp(buffer.constData(), kNewPageMagic, static_cast<size_t>(magicSeen)) == 0;
+    if (!bOpen && !bNewPage) {
         Finish(pSocket);
         return;
     }
@@ -313,7 +318,7 @@ void CInstanceChannel::OnReadyRead(QLocalSocket* pSocket)
     }
     const quint32 count = ReadU32(p);
     p += 4;
-    if (count > quint32(MaxPaths)) {
+    if (count > quint32(bOpen ? MaxPaths : 0)) {
         Finish(pSocket);
         return;
     }
@@ -358,7 +363,23 @@ void CInstanceChannel::OnReadyRead(QLocalSocket* pSocket)
     // The reply is in the kernel's buffer now; closing does not lose it.
     pSocket->disconnectFromServer();
     pSocket->deleteLater();
-    Deliver(accepted);
+    if (bOpen)
+        Deliver(accepted);
+    else
+        DeliverNewPage();
+}
+
+void CInstanceChannel::DeliverNewPage()
+{
+    QTimer::singleShot(0, m_pServer.get(), [this]() {
+        if (!m_onNewPageRequest)
+            return;
+        try {
+            m_onNewPageRequest();
+        } catch (...) {
+            // Nothing may cross the event loop; the request is simply lost.
+        }
+    });
 }
 
 void CInstanceChannel::Deliver(const QStringList& paths)
@@ -379,6 +400,17 @@ void CInstanceChannel::Deliver(const QStringList& paths)
 bool CInstanceChannel::SendToPrimary(const QString& name, const QStringList& absolutePaths, int timeoutMs,
                                      int* pAccepted)
 {
+    return Send(kRequestMagic, name, absolutePaths, timeoutMs, pAccepted);
+}
+
+bool CInstanceChannel::RequestNewPage(const QString& name, int timeoutMs)
+{
+    return Send(kNewPageMagic, name, {}, timeoutMs, nullptr);
+}
+
+bool CInstanceChannel::Send(const char* pMagic, const QString& name, const QStringList& absolutePaths,
+                            int timeoutMs, int* pAccepted)
+{
     if (pAccepted)
         *pAccepted = 0;
     if (!IsValidName(name) || absolutePaths.size() > MaxPaths)
@@ -395,7 +427,7 @@ bool CInstanceChannel::SendToPrimary(const QString& name, const QStringList& abs
     }
     if (payload.size() > MaxMessageBytes - kHeaderBytes)
         return false;
-    QByteArray frame(kRequestMagic, 4);
+    QByteArray frame(pMagic, 4);
     AppendU32(frame, static_cast<quint32>(payload.size()));
     frame += payload;
 

@@ -44,6 +44,7 @@
 // Wire format (both directions big-endian): request = "TVX1", u32 payload
 // length, payload = u32 path count, then per path u32 length and UTF-8
 // bytes. Reply = "TVOK", u32 number of paths passed on to the handler.
+// A request for a new empty page is the same with "TVXN" and no paths.
 
 #include <QString>
 #include <QStringList>
@@ -96,11 +97,16 @@ public:
     // MaxPaths, MaxPathBytes per path or MaxMessageBytes.
     static bool SendToPrimary(const QString& name, const QStringList& absolutePaths, int timeoutMs = 3000,
                               int* pAccepted = nullptr);
+    // Asks the primary of `name` for a new empty page (what a start without
+    // arguments does). True when the primary acknowledged it.
+    static bool RequestNewPage(const QString& name, int timeoutMs = 3000);
 
     // Called on the event loop (never inside Claim or a socket callback)
     // once per accepted request, with its checked paths in order.
     // Exceptions thrown by the handler are caught and dropped.
     void SetOpenRequestHandler(OpenRequestHandler handler) { m_onOpenRequest = std::move(handler); }
+    // Likewise for each accepted RequestNewPage.
+    void SetNewPageRequestHandler(std::function<void()> handler) { m_onNewPageRequest = std::move(handler); }
 
     // The socket's full path, and the folder both socket and lock live in.
     QString SocketPath() const;
@@ -114,9 +120,13 @@ private:
     void OnReadyRead(QLocalSocket* pSocket);
     void Finish(QLocalSocket* pSocket);
     void Deliver(const QStringList& paths);
+    void DeliverNewPage();
+    static bool Send(const char* pMagic, const QString& name, const QStringList& absolutePaths, int timeoutMs,
+                     int* pAccepted);
 
     std::unique_ptr<QLockFile> m_pLock;
     std::unique_ptr<QLocalServer> m_pServer;
     std::map<QLocalSocket*, std::unique_ptr<Client>> m_clients;
     OpenRequestHandler m_onOpenRequest;
+    std::function<void()> m_onNewPageRequest;
 };

@@ -400,9 +400,7 @@ void CWinApp::EnableShellOpen()
                          error.toLocal8Bit().constData());
         return;
     }
-    m_pInstanceChannel->SetOpenRequestHandler([this](const QStringList& paths) {
-        for (const QString& path : paths)
-            OpenDocumentFile(path.toUtf8().constData());
+    const auto toFront = [this] {
         if (m_pMainWnd != nullptr) {
             if (QWidget* pWidget = m_pMainWnd->GetWidget()) {
                 if (pWidget->isMinimized())
@@ -412,11 +410,28 @@ void CWinApp::EnableShellOpen()
                 pWidget->activateWindow();
             }
         }
+    };
+    m_pInstanceChannel->SetOpenRequestHandler([this, toFront](const QStringList& paths) {
+        for (const QString& path : paths)
+            OpenDocumentFile(path.toUtf8().constData());
+        toFront();
+    });
+    // A start without arguments has the effect here that it would have
+    // had on its own: a new empty page.
+    m_pInstanceChannel->SetNewPageRequestHandler([this, toFront] {
+        AfxRunGuarded([this] {
+            if (!RouteCommand(ID_FILE_NEW, CN_COMMAND, nullptr))
+                OnFileNew();
+        });
+        toFront();
     });
 }
 
 bool CWinApp::HandToRunningInstance(const CCommandLineInfo& rCmdInfo)
 {
+    const QString channel = CInstanceChannel::ChannelName(AfxToQString(m_pszAppName));
+    if (rCmdInfo.m_nShellCommand == CCommandLineInfo::FileNew)
+        return CInstanceChannel::RequestNewPage(channel, 3000);
     QStringList paths;
     if (rCmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen)
         paths << QFileInfo(AfxToQString(rCmdInfo.m_strFileName)).absoluteFilePath();

@@ -5,6 +5,7 @@
 #include "FakeOpener.h"
 
 #include "CDialog.h"
+#include "CInstanceChannel.h"
 #include "Resource.h"
 
 #include <QApplication>
@@ -18,6 +19,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -86,6 +91,30 @@ TEST_F(Desktop, DroppedFilesOpenAsPagesWithoutARefresh)
     ASSERT_TRUE(WaitFor([this] { return !messages.empty(); }));
     EXPECT_EQ(messages, Strings({ Path("missing.quo") + " was not found." }));
     EXPECT_EQ(Docs().size(), 3u);
+}
+
+TEST_F(Desktop, ASecondStartWithoutArgumentsOpensANewPageHere)
+{
+    // The second start's side runs in a thread of its own while this
+    // program's loop serves it, as two processes would.
+    const QString channel = CInstanceChannel::ChannelName(AfxToQString(app->m_pszAppName));
+    const auto ask = [&](const std::function<bool()>& send) {
+        std::atomic<int> result{ -1 };
+        std::thread sender([&] { result = send() ? 1 : 0; });
+        WaitFor([&] { return result >= 0; });
+        sender.join();
+        WaitFor([] { return false; }, 5);
+        return result.load() == 1;
+    };
+    ASSERT_EQ(Docs().size(), 1u);
+    EXPECT_TRUE(ask([&] { return CInstanceChannel::RequestNewPage(channel, 5000); }));
+    ASSERT_TRUE(WaitFor([this] { return Docs().size() == 2; }));
+    EXPECT_EQ(ActiveDoc(), Docs()[1]);
+    EXPECT_TRUE(Docs()[1]->GetPathName().IsEmpty());
+    // Handing over nothing (the /dde form) only brings the window forward.
+    EXPECT_TRUE(ask([&] { return CInstanceChannel::SendToPrimary(channel, {}, 5000); }));
+    EXPECT_EQ(Docs().size(), 2u);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(Desktop, HelpOpensTheManualWithTheDesktopsOpener)
