@@ -59,10 +59,13 @@ protected:
 
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override
     {
-        if (pWatched == m_pView && !m_bShowAlways
-            && (pEvent->type() == QEvent::FocusIn || pEvent->type() == QEvent::FocusOut))
+        // The view is watched for its focus only; the base class would take
+        // it for an editor and try to commit it.
+        if (pWatched != m_pView)
+            return QStyledItemDelegate::eventFilter(pWatched, pEvent);
+        if (!m_bShowAlways && (pEvent->type() == QEvent::FocusIn || pEvent->type() == QEvent::FocusOut))
             m_pView->viewport()->update();
-        return QStyledItemDelegate::eventFilter(pWatched, pEvent);
+        return false;
     }
 
 private:

@@ -6,7 +6,10 @@
 #include "CWinApp.h"
 
 #include <QMdiArea>
+#include <QAction>
+#include <QKeySequence>
 #include <QLayout>
+#include <QMenu>
 #include <QStyle>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -71,6 +74,17 @@ QWidget* CMDIChildWnd::CreateWidget(const CREATESTRUCT& cs, QWidget*)
     auto* sub = new QMdiSubWindow;
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     area->addSubWindow(sub);
+    // The frame's Ctrl+F4 closes the active window whatever has the focus;
+    // the same key on the window's own menu would make it ambiguous, so
+    // there it stays as a hint only.
+    if (QMenu* menu = sub->systemMenu()) {
+        for (QAction* action : menu->actions()) {
+            if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F4)) {
+                action->setShortcuts({});
+                action->setText(action->text() + QStringLiteral("\tCtrl+F4"));
+            }
+        }
+    }
     if (cs.lpszName != nullptr)
         sub->setWindowTitle(AfxToQString(cs.lpszName));
     InstallFrameFilter(sub);

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScreen>
+#include <QShortcut>
 #include <QMdiSubWindow>
 
 #include <algorithm>
@@ -51,6 +52,18 @@ QWidget* CMDIFrameWnd::CreateWidget(const CREATESTRUCT& cs, QWidget* pParent)
     mw->setCentralWidget(area);
     QObject::connect(area, &QMdiArea::subWindowActivated, SignalContext(),
                      [this](QMdiSubWindow* pWindow) { OnSubWindowActivated(pWindow); });
+    // The keys of every multiple-document window: Ctrl+F4 closes the
+    // active document window, Ctrl+F6 and Ctrl+Shift+F6 go to the next
+    // and the previous one. They work whichever child has the focus.
+    const auto key = [this, mw](const char* keys, void (CMDIFrameWnd::*pfn)()) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), mw);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, SignalContext(),
+                         [this, pfn] { AfxRunGuarded([this, pfn] { (this->*pfn)(); }); });
+    };
+    key("Ctrl+F4", &CMDIFrameWnd::MDICloseActive);
+    key("Ctrl+F6", &CMDIFrameWnd::MDINext);
+    key("Ctrl+Shift+F6", &CMDIFrameWnd::MDIPrev);
     // Without a size of its own the window opens roomy enough for a few
     // documents side by side, but never larger than the screen.
     if (cs.cx <= 0 || cs.cy <= 0) {
@@ -389,6 +402,19 @@ void CMDIFrameWnd::MDINext()
 {
     if (QMdiArea* area = GetMdiArea())
         area->activateNextSubWindow();
+}
+
+void CMDIFrameWnd::MDIPrev()
+{
+    if (QMdiArea* area = GetMdiArea())
+        area->activatePreviousSubWindow();
+}
+
+void CMDIFrameWnd::MDICloseActive()
+{
+    // As its own close button would: the frame decides (and may ask to save).
+    if (m_pActiveChild != nullptr)
+        m_pActiveChild->SendMessage(WM_CLOSE);
 }
 
 void CMDIFrameWnd::OnWindowCascade()

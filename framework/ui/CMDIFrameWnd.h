@@ -28,6 +28,9 @@ public:
     void MDITile();
     void MDIIconArrange();
     void MDINext();
+    void MDIPrev();
+    // Closes the active child as its close button does.
+    void MDICloseActive();
     QMdiArea* GetMdiArea() const;
 
     CFrameWnd* GetActiveFrame() override;

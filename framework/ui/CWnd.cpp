@@ -497,11 +497,8 @@ void CWnd::UpdateWindow()
     // the event loop; painting now must show what it holds now.
     if (auto* items = qobject_cast<QAbstractItemView*>(w))
         items->doItemsLayout();
+    // The children (a scroll area's viewport) are painted with it.
     w->repaint();
-    // A scroll area paints its contents in the viewport, a child widget
-    // that repaint() of the frame does not reach.
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
-        area->viewport()->repaint();
 }
 
 void CWnd::Invalidate(BOOL)

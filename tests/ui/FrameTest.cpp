@@ -421,6 +421,29 @@ TEST_F(FrameFixture, WindowCommandsArrangeChildren)
     Command(ID_WINDOW_ARRANGE); // nothing minimized: nothing moves, no failure
 }
 
+TEST_F(FrameFixture, CtrlF6GoesToTheNextPageAndCtrlF4ClosesTheActiveOne)
+{
+    Command(ID_FILE_NEW);
+    Command(ID_FILE_NEW);
+    QWidget* top = frame->GetWidget();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    auto activeTitle = [this] { return Template()->GetDocumentCount() == 0 ? QString() : frame->MDIGetActive()->GetWidget()->windowTitle(); };
+    Idle();
+    EXPECT_EQ(activeTitle(), "Page2");
+    QTest::keyClick(top, Qt::Key_F6, Qt::ControlModifier);
+    EXPECT_EQ(activeTitle(), "Page1");
+    QTest::keyClick(top, Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(activeTitle(), "Page2");
+    QTest::keyClick(top, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(Template()->GetDocumentCount(), 1);
+    EXPECT_EQ(activeTitle(), "Page1");
+    QTest::keyClick(top, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(Template()->GetDocumentCount(), 0);
+    QTest::keyClick(top, Qt::Key_F4, Qt::ControlModifier); // nothing left: nothing happens
+    EXPECT_NE(app->m_pMainWnd, nullptr);
+}
+
 TEST_F(FrameFixture, TileStacksThePagesEachAsWideAsTheArea)
 {
     for (int i = 0; i < 3; ++i)

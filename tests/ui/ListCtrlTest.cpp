@@ -162,10 +162,17 @@ TEST_F(ListFixture, SelectionShowsWithoutTheFocusOnlyWhenTheStyleAsks)
         const QRect row = tree->visualRect(tree->model()->index(line, 0));
         return tree->viewport()->grab().toImage().pixel(row.left() + 100, row.center().y());
     };
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
     tree->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([tree] { return tree->hasFocus(); }));
     EXPECT_NE(shade(0), shade(1)) << "a focused list shows its selection";
     tree->clearFocus();
+    qInstallMessageHandler(previous);
+    // Watching the focus must not look like an editor to the view.
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     EXPECT_EQ(shade(0), shade(1)) << "without the focus the selection hides";
     list.ModifyStyle(0, LVS_SHOWSELALWAYS);
     EXPECT_NE(shade(0), shade(1)) << "unless the style shows it always";
