@@ -1,13 +1,18 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building, testing and running Tarvex
 # need, and only those that are missing. Uses sudo when not run as root.
+# A minimal Debian lacks some that fuller installs bring along: `file`, for
+# one, which CPack needs to fill in the package's library dependencies.
+# openbox, xdotool and tesseract-ocr drive and read the end-to-end tests'
+# windows.
 set -eu
 packages="build-essential cmake ninja-build pkg-config
 qt6-base-dev libcurl4-openssl-dev libglib2.0-dev libcpp-httplib-dev
 googletest libgtest-dev libbenchmark-dev libxml2-dev
 clang libclang-rt-dev xvfb x11-apps imagemagick fonts-dejavu-core
 desktop-file-utils shared-mime-info appstream xdg-utils
-dpkg-dev fakeroot librsvg2-bin x11-utils xdotool python3"
+dpkg-dev fakeroot file librsvg2-bin x11-utils xdotool python3
+openbox tesseract-ocr tesseract-ocr-eng"
 missing=""
 for p in $packages; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -16,7 +21,15 @@ for p in $packages; do
 done
 [ -z "$missing" ] && exit 0
 echo "Installing:$missing"
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+elif command -v sudo >/dev/null 2>&1; then
+    sudo="sudo"
+else
+    # Debian leaves sudo out when the installation was given a root password.
+    echo "sudo is not installed: run this as root instead (su -c $0)" >&2
+    exit 1
+fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 # shellcheck disable=SC2086

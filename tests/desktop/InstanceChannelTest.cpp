@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
@@ -14,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <future>
+#include <string>
 
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -443,48 +447,71 @@ TEST_F(InstanceChannelTest, ConnectionsFromOtherUsersAreRefused)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to connect as another user";
     // A folder and socket that anyone can reach, so only the peer check
-    // stands between another user and the handler.
-    QTemporaryDir open(QDir::rootPath() + QStringLiteral("tmp/tarvex-peer-XXXXXX"));
+    // stands between another user and the handler. The other user starts
+    // out inside the folder and connects by the socket's bare name: whether
+    // it could also walk there from / depends on where the tests run (a
+    // home or chroot that is 0700 stops it at the first step), and then the
+    // peer check would never be reached.
+    QTemporaryDir open;
     ASSERT_TRUE(open.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
     auto primary = ClaimPrimary();
     ASSERT_TRUE(primary);
-    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0711), 0);
+    const QByteArray folder = QFile::encodeName(open.path());
+    ASSERT_EQ(::chmod(folder.constData(), 0711), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(primary->SocketPath()).constData(), 0777), 0);
 
     const QByteArray frame = Frame({QFile::encodeName(MakeFile(QStringLiteral("a.quo")))});
-    const QByteArray socketPath = QFile::encodeName(primary->SocketPath());
+    const QByteArray socketName = QFile::encodeName(QFileInfo(primary->SocketPath()).fileName());
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    ASSERT_LT(static_cast<size_t>(socketPath.size()), sizeof address.sun_path);
-    std::memcpy(address.sun_path, socketPath.constData(), static_cast<size_t>(socketPath.size()));
+    ASSERT_LT(static_cast<size_t>(socketName.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketName.constData(), static_cast<size_t>(socketName.size()));
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
 
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         // Only plain system calls in the child of a threaded process.
         ::alarm(20);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
+        ::close(errors[0]);
+        const auto fail = [&errors](int code) {
+            const int error = errno;
+            (void)!::write(errors[1], &error, sizeof error);
+            ::_exit(code);
+        };
+        if (::chdir(folder.constData()) != 0)
+            fail(5);
+        // Without root's supplementary groups too: nothing of root's left.
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            fail(3);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-            ::_exit(2);
+            fail(2);
         if (::write(fd, frame.constData(), static_cast<size_t>(frame.size())) != frame.size())
-            ::_exit(4);
+            fail(4);
         char reply[8];
         const ssize_t n = ::read(fd, reply, sizeof reply);
         ::_exit(n > 0 ? 1 : 0);
     }
+    ::close(errors[1]);
     int wstatus = 0;
     EXPECT_TRUE(QTest::qWaitFor([&]() { return ::waitpid(pid, &wstatus, WNOHANG) == pid; }, 30000));
+    int error = 0;
+    const bool failedCall = ::read(errors[0], &error, sizeof error) == static_cast<ssize_t>(sizeof error);
+    ::close(errors[0]);
     ASSERT_TRUE(WIFEXITED(wstatus));
-    EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "1: answered, 2: could not connect, 3: setuid failed";
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0)
+        << "1: answered, 2: could not connect, 3: could not become uid/gid 65534, 4: could not send, "
+           "5: could not enter the folder"
+        << (failedCall ? std::string(" (") + std::strerror(error) + ")" : std::string());
     QTest::qWait(50);
     EXPECT_TRUE(m_requests.isEmpty());
 
     // The owner still gets through (once the folder is private again,
     // or the sender would look elsewhere).
-    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
     EXPECT_TRUE(RunAside([this]() { return CInstanceChannel::SendToPrimary(m_name, {}, 5000); }));
 }
 
