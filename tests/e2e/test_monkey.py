@@ -140,20 +140,27 @@ class Walker:
         app = self.fresh_app()
         done = []
         total = steps if steps is not None else len(actions)
+        # Set once the user asked the program to end: a changed page first
+        # asks whether to save it, and any later answer may end the run.
+        ending = False
         for i in range(total):
             try:
                 if app.proc.poll() == 0:
                     app.check_stderr()
                     app = self.fresh_app()
+                    ending = False
                 action = actions[i] if actions is not None else plan_action(rng, app)
                 done.append(action)
                 with app.step("#%d %r" % (i, action)):
                     perform(app, action)
-                    if action == ("key", "alt+F4") or action[1:3] == ("File", "Exit"):
+                    asked = action == ("key", "alt+F4") or action[1:3] == ("File", "Exit")
+                    ending = ending or asked
+                    if ending:
                         # Ending is allowed; ending badly is not.
-                        if h.poll(lambda: app.proc.poll() is not None, 3):
+                        if h.poll(lambda: app.proc.poll() is not None, 3 if asked else 1):
                             app.expect_exit()
                             continue
+                        ending = bool(app.dialogs())
                     app.check_alive()
                     if (i + 1) % CHECK_EVERY == 0 and not app.dialogs():
                         app.check_healthy()
