@@ -59,10 +59,10 @@ class SessionTests(h.TarvexTestCase):
             app.click(main.x + main.w + right - 8, main.y - top // 2)
         self.exits_cleanly(app, "the frame's close button")
 
-    def test_second_start_hands_page_over(self):
-        app = self.launch()
-        with app.step("a second tarvex with energy.quo ends at once with status 0"):
-            second = subprocess.Popen([h.CONFIG.tarvex, os.path.join(app.home, "energy.quo")], env=app.env,
+    def start_again(self, app, args, how):
+        """Runs a second tarvex with args; it must end at once with status 0."""
+        with app.step("a second tarvex %s ends at once with status 0" % how):
+            second = subprocess.Popen([h.CONFIG.tarvex] + args, env=app.env,
                                       cwd=app.home, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             app.others.append(second)
             try:
@@ -73,15 +73,53 @@ class SessionTests(h.TarvexTestCase):
                 raise h.StepFailure("the second start exited with %d: %s" % (second.returncode, err[-500:]))
             if h.BAD_STDERR.search(err.decode(errors="replace")):
                 raise h.StepFailure("the second start reported a memory error: %s" % err[-500:])
+
+    def test_second_start_hands_page_over(self):
+        app = self.launch()
+        self.start_again(app, [os.path.join(app.home, "energy.quo")], "with energy.quo")
         with app.step("the page opens in the first program"):
             if not h.poll(lambda: app.title() == "Tarvex - energy.quo", 10):
                 raise h.StepFailure("title is %r" % app.title())
             self.assertEqual(len([w for w in app.windows() if not w.override]), 1, "a second main window")
         with app.step("healthy after the hand-over"):
             app.check_healthy()
+        self.start_again(app, [], "without a page")
+        with app.step("a new empty page opens in the first program"):
+            if not h.poll(lambda: app.title() == "Tarvex - Tarvex1", 10):
+                raise h.StepFailure("title is %r" % app.title())
+            self.assertEqual(len([w for w in app.windows() if not w.override]), 1, "a second main window")
         app.menu_command("File", "Exit")
         self.exits_cleanly(app, "File > Exit after the hand-over")
 
+
+    def test_exit_with_a_changed_page_asks_first(self):
+        app = self.launch()
+        page = os.path.join(app.home, "tech.quo")
+        with open(page, "rb") as f:
+            saved = f.read()
+        with app.step("Add Symbol marks the page"):
+            app.key("ctrl+a")
+            win = app.wait_dialog("Dialog")
+            app.type_text("ibm")
+            app.press_button(win, "OK")
+            app.wait_no_dialog()
+            if not h.poll(lambda: app.title() == "Tarvex - tech.quo*", 10):
+                raise h.StepFailure("title is %r" % app.title())
+        for answer in ("Cancel", "No"):
+            with app.step("File > Exit asks whether to save; %s" % answer):
+                app.menu_command("File", "Exit", "mouse")
+                box = app.wait_dialog(lambda w: w.name == "Tarvex", what="the save question")
+                text = app.dialog_text(box)
+                self.assertIn("save changes", text.lower())
+                app.press_button(box, answer)
+            if answer == "Cancel":
+                with app.step("Cancel keeps the program and the page"):
+                    app.wait_no_dialog()
+                    app.check_alive()
+                    self.assertEqual(app.title(), "Tarvex - tech.quo*")
+        self.exits_cleanly(app, "No")
+        with open(page, "rb") as f:
+            self.assertEqual(f.read(), saved, "No left the file as it was")
 
 if __name__ == "__main__":
     sys.exit(h.main())
