@@ -12,6 +12,8 @@ const std::map<UINT, const char*>& StandardStrings()
         { AFX_IDS_IDLEMESSAGE, "Ready" },
         { AFX_IDS_ALLFILTER, "All Files (*.*)" },
         { AFX_IDS_UNTITLED, "Untitled" },
+        { AFX_IDS_MORE_WINDOWS, "&More Windows..." },
+        { AFX_IDS_SELECT_WINDOW, "Select Window\n&Select Window:" },
         { AFX_IDS_OPENFILE, "Open" },
         { AFX_IDS_SAVEFILE, "Save As" },
         { AFX_IDS_SAVEFILECOPY, "Save As" },

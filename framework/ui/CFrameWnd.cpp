@@ -336,8 +336,14 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     if ((GetStyle() & FWS_ADDTOTITLE) == 0)
         return;
     CDocument* pDoc = bAddToTitle ? GetActiveDocument() : nullptr;
-    const CString name = pDoc != nullptr ? pDoc->GetTitle() + (pDoc->IsModified() ? "*" : "") : CString();
+    const CString name = pDoc != nullptr ? TitleOf(pDoc) : CString();
     UpdateFrameTitleForDocument(pDoc != nullptr ? name.GetString() : nullptr);
+}
+
+CString CFrameWnd::TitleOf(CDocument* pDoc)
+{
+    // Unsaved changes show as desktop programs show them.
+    return pDoc->GetTitle() + (pDoc->IsModified() ? "*" : "");
 }
 
 void CFrameWnd::UpdateFrameTitleForDocument(LPCSTR lpszDocName)
@@ -355,10 +361,9 @@ void CFrameWnd::UpdateFrameTitleForDocument(LPCSTR lpszDocName)
     // text: while a document window is maximized, the MDI area adds that
     // window's title to the frame's by itself, and setting ours again on
     // every idle pass would only provoke it again, without end.
-    if (m_bTitleShown && m_strTitleShown == title)
+    if (m_titleShown == title)
         return;
-    m_bTitleShown = true;
-    m_strTitleShown = title;
+    m_titleShown = title;
     SetWindowText(title);
 }
 

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CCmdRecord;
@@ -128,6 +129,9 @@ protected:
     std::vector<QMenu*> BuildMenu(UINT nIDResource);
     // Runs a command that came from a menu, button or key.
     void OnUserCommand(UINT nID);
+    // A document's title as frames show it: marked while it has unsaved
+    // changes.
+    static CString TitleOf(CDocument* pDoc);
     // A menu of the menu bar is about to open, its items' states updated.
     virtual void OnMenuAboutToShow(QMenu* pMenu);
     // The frame's event filter (close requests, status tips), installed on
@@ -157,8 +161,7 @@ protected:
     // The menu text of the recent-file item while the list is empty.
     CString m_strRecentFilePlaceholder;
     // The title this frame last gave its window (UpdateFrameTitleForDocument).
-    CString m_strTitleShown;
-    bool m_bTitleShown = false;
+    std::optional<CString> m_titleShown;
 
 private:
     friend class CFrameEventFilter;

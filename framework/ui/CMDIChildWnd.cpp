@@ -224,7 +224,7 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
         suffix.Format(":%d", static_cast<int>(index) + 1);
         title += suffix;
     }
-    // Unsaved changes show as desktop programs show them.
+    // Unsaved changes marked after the window's number ("tech.quo:2*").
     if (pDoc->IsModified())
         title += "*";
     if (GetWindowText() != title)

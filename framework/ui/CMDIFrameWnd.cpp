@@ -204,7 +204,7 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     CDocument* pDoc = pChild != nullptr ? pChild->GetActiveDocument() : nullptr;
     // A maximized child shows its own title in the frame's.
     if (bAddToTitle && pDoc != nullptr && !maximized)
-        UpdateFrameTitleForDocument(pDoc->GetTitle() + (pDoc->IsModified() ? "*" : ""));
+        UpdateFrameTitleForDocument(TitleOf(pDoc));
     else
         UpdateFrameTitleForDocument(nullptr);
 }
@@ -337,7 +337,7 @@ void CMDIFrameWnd::OnMenuAboutToShow(QMenu* pMenu)
         });
     }
     if (static_cast<int>(children.size()) > kListedWindows) {
-        QAction* more = add(new QAction(QStringLiteral("&More Windows..."), pMenu));
+        QAction* more = add(new QAction(AfxToQString(AfxLoadString(AFX_IDS_MORE_WINDOWS)), pMenu));
         // After the menu has closed: the list is a dialog of its own.
         QObject::connect(more, &QAction::triggered, SignalContext(), [this] {
             QMetaObject::invokeMethod(SignalContext(), [this] { AfxRunGuarded([this] { ChooseFromMoreWindows(); }); },
@@ -357,9 +357,11 @@ void CMDIFrameWnd::ChooseFromMoreWindows()
         windows.emplace_back(pChild->GetSubWindow());
         titles << pChild->GetWidget()->windowTitle();
     }
+    // Its caption and its label, one string.
+    const QStringList texts = AfxToQString(AfxLoadString(AFX_IDS_SELECT_WINDOW)).split(u'\n');
     QInputDialog dialog(GetWidget());
-    dialog.setWindowTitle(QStringLiteral("Select Window"));
-    dialog.setLabelText(QStringLiteral("&Select Window:"));
+    dialog.setWindowTitle(texts.value(0));
+    dialog.setLabelText(texts.value(1));
     dialog.setOption(QInputDialog::UseListViewForComboBoxItems, true);
     dialog.setComboBoxItems(titles);
     dialog.setTextValue(titles.value(current));

@@ -436,7 +436,7 @@ bool CWinApp::HandToRunningInstance(const CCommandLineInfo& rCmdInfo)
     if (rCmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen)
         paths << QFileInfo(AfxToQString(rCmdInfo.m_strFileName)).absoluteFilePath();
     int nAccepted = 0;
-    if (!CInstanceChannel::SendToPrimary(CInstanceChannel::ChannelName(AfxToQString(m_pszAppName)), paths, 3000,
+    if (!CInstanceChannel::SendToPrimary(channel, paths, 3000,
                                          &nAccepted))
         return false;
     // The running instance takes only files that exist; for any other the

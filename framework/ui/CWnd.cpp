@@ -27,8 +27,6 @@ std::unordered_map<const QWidget*, CWnd*>& WidgetMap()
     return map;
 }
 
-// The child windows directly below pWidget: CWnd widgets found without
-// passing through another CWnd widget.
 // A window's widget may be destroyed from inside one of its own event
 // handlers (a menu's click that closes the frame owning the menu, a page's
 // close button): Qt is still in that handler's code and would touch the
@@ -43,6 +41,8 @@ void DisposeWidget(QWidget* pWidget)
     pWidget->deleteLater();
 }
 
+// The child windows directly below pWidget: CWnd widgets found without
+// passing through another CWnd widget.
 std::vector<QPointer<QWidget>> DirectChildWindows(QWidget* pWidget)
 {
     std::vector<QPointer<QWidget>> result;

@@ -937,6 +937,14 @@ class App:
         with self.step("button %s in %r" % (label, win.name)):
             self.click(*self.dialog_button(win, label))
 
+    def add_symbol(self, text, button="OK"):
+        """Ctrl+A, the symbol typed into the Add Symbol dialog, then button."""
+        self.key("ctrl+a")
+        win = self.wait_dialog("Dialog")
+        self.type_text(text)
+        self.press_button(win, button)
+        self.wait_no_dialog()
+
     def dialog_text(self, win):
         return " ".join(w.text for w in ocr(self.display, win.x, win.y, win.w, win.h))
 

@@ -259,20 +259,12 @@ class CommandTests(h.TarvexTestCase):
         with app.step("Add Symbol, Cancel"):
             child = app.wait_active_child()
             region = (child["x0"], child["bottom"], child["x1"] - child["x0"], 140)
-            app.key("ctrl+a")
-            win = app.wait_dialog("Dialog")
-            app.type_text("CANCELLED")
-            app.press_button(win, "Cancel")
-            app.wait_no_dialog()
+            app.add_symbol("CANCELLED", "Cancel")
             time.sleep(0.5)
             text = " ".join(w.text for w in h.ocr(app.display, *region))
             self.assertNotIn("CANCELLED", text)
         with app.step("Add Symbol, OK"):
-            app.key("ctrl+a")
-            win = app.wait_dialog("Dialog")
-            app.type_text("okay")
-            app.press_button(win, "OK")
-            app.wait_no_dialog()
+            app.add_symbol("okay")
             found = h.poll(lambda: "OKAY" in " ".join(w.text for w in h.ocr(app.display, *region)), 5, 0.3)
             if not found:
                 raise h.StepFailure("the added symbol (upper-cased) is not listed")

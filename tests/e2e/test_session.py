@@ -98,11 +98,7 @@ class SessionTests(h.TarvexTestCase):
         with open(page, "rb") as f:
             saved = f.read()
         with app.step("Add Symbol marks the page"):
-            app.key("ctrl+a")
-            win = app.wait_dialog("Dialog")
-            app.type_text("ibm")
-            app.press_button(win, "OK")
-            app.wait_no_dialog()
+            app.add_symbol("ibm")
             if not h.poll(lambda: app.title() == "Tarvex - tech.quo*", 10):
                 raise h.StepFailure("title is %r" % app.title())
         for answer in ("Cancel", "No"):
