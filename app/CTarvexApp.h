@@ -5,9 +5,10 @@
 // exit. main() makes the one instance and hands it to AfxWinMain.
 
 #include "CWinApp.h"
+#include "QuoteSource.h"
 #include "WinInet.h"
 
-class CTarvexApp : public CWinApp {
+class CTarvexApp : public CWinApp, public QuoteSource {
 public:
     CTarvexApp();
     ~CTarvexApp() override;
@@ -21,9 +22,10 @@ public:
     // NULL once ExitInstance has closed it.
     HINTERNET m_hInternet = nullptr;
 
+    HINTERNET GetInternetSession() override { return m_hInternet; }
     // The quote server's host (and port) from the profile, "Server"/"Host";
     // the companion server on this machine when unset.
-    CString GetQuoteServerHost();
+    CString GetQuoteServerHost() override;
 
     // The manual's start page: the first that exists of
     // $TARVEX_HELP_DIR/index.html, <program folder>/../share/doc/tarvex/

@@ -1,7 +1,7 @@
 #include "CAddSymbolDlg.h"
 
 #include "CDataExchange.h"
-#include "Resource.h"
+#include "TarvexIds.h"
 
 CAddSymbolDlg::CAddSymbolDlg(CWnd* pParent)
     : CDialog(IDD_ADD_SYMBOL, pParent)

@@ -2,7 +2,7 @@
 
 #include "CCmdUI.h"
 #include "CTarvexDoc.h"
-#include "Resource.h"
+#include "TarvexIds.h"
 
 IMPLEMENT_DYNCREATE(CTarvexView, CListView)
 

@@ -1,4 +1,0 @@
-list(APPEND TARVEX_LIB_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/CRowList.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/CTarvexDoc.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/CAddSymbolDlg.cpp)

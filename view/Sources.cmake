@@ -1,3 +1,0 @@
-list(APPEND TARVEX_LIB_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/CTarvexView.cpp
-)
