@@ -3,6 +3,7 @@
 #include "AfxResources.h"
 #include "AfxWin.h"
 #include "Resource.h"
+#include "TarvexVersion.h"
 
 #include <QIcon>
 
@@ -16,16 +17,16 @@ constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTO
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
 const TarvexVersionInfo kVersion = {
-    "1, 0, 0, 1",
+    kTarvexFileVersion,
     "TARVEX MFC Application",
     "TARVEX",
     "TARVEX.EXE",
     "TARVEX Application",
-    "1, 0, 0, 1",
+    kTarvexFileVersion,
     "",
     { "A stock-quote monitor for the desktop",
       "Quotes come from the quote server you set",
-      "Free software" },
+      "Free software under the MIT licence" },
 };
 
 M FilePopup(bool documentOpen)
@@ -147,7 +148,7 @@ void RegisterDialogs(AfxResources& res)
     about.style = kDialogStyle;
     about.items = {
         { AfxDlgItem::Icon, IDC_STATIC, "", IDR_MAINFRAME, 11, 17, 18, 20, WS_CHILD | WS_VISIBLE | SS_ICON },
-        { AfxDlgItem::Static, IDC_STATIC, "Tarvex Version 1.1", 0, 43, 10, 119, 8, kStatic | SS_NOPREFIX },
+        { AfxDlgItem::Static, IDC_STATIC, kTarvexAboutVersion, 0, 43, 10, 119, 8, kStatic | SS_NOPREFIX },
         { AfxDlgItem::Static, IDC_STATIC, kVersion.aboutNotice[1], 0, 43, 28, 137, 8, kStatic },
         { AfxDlgItem::Button, IDOK, "OK", 0, 178, 7, 32, 14, kButton | WS_GROUP | BS_DEFPUSHBUTTON },
         { AfxDlgItem::Static, IDC_STATIC, kVersion.aboutNotice[0], 0, 43, 19, 137, 8, kStatic },
