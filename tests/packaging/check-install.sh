@@ -94,6 +94,7 @@ metainfo=$root/share/metainfo/org.tarvex.tarvex.metainfo.xml
 if [ -f "$metainfo" ]; then
     grep -q '<launchable type="desktop-id">tarvex.desktop</launchable>' "$metainfo" || bad "metainfo does not launch tarvex.desktop"
     grep -q '<id>org.tarvex.tarvex</id>' "$metainfo" || bad "metainfo id does not match its file name"
+    grep -q "<project_license>MIT</project_license>" "$metainfo" || bad "metainfo does not name the licence"
     if grep -q '@[A-Z_]*@' "$metainfo"; then bad "metainfo holds an unconfigured @VARIABLE@"; fi
 fi
 
