@@ -120,6 +120,7 @@ void CMainFrame::OnSetupUpdateRate()
 
 void CMainFrame::OnUpdateIndicatorText(CCmdUI* pCmdUI)
 {
+    // Nothing fills the pane yet: it stays blank, at its width.
     pCmdUI->Enable(TRUE);
-    pCmdUI->SetText(m_strPaneText);
+    pCmdUI->SetText("");
 }

@@ -28,9 +28,9 @@ public:
         return static_cast<UINT>(nMinutes * kMillisecondsPerMinute);
     }
 
-    CString m_strPaneText;
     UINT m_nUpdatePeriod = 0;
-    // The quote request writes its failure texts into pane 0.
+    // Pane 0 is the frame's message text: prompts, "Ready", and the texts
+    // of a refresh that failed.
     CStatusBar m_wndStatusBar;
     UINT_PTR m_nTimerId = 0;
 
