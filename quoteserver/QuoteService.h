@@ -20,7 +20,7 @@ public:
     explicit QuoteService(QuoteMarket& market);
 
     // target: the raw request target, path and query as sent.
-    QuoteReply get(const std::string& target);
+    QuoteReply Get(const std::string& target);
 
 private:
     QuoteMarket& m_market;

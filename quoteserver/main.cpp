@@ -47,7 +47,7 @@ struct Options
     std::string quotesFile;
 };
 
-bool parseNumber(const char* text, unsigned long long max, unsigned long long& value)
+bool ParseNumber(const char* text, unsigned long long max, unsigned long long& value)
 {
     if (text == nullptr || *text < '0' || *text > '9')
         return false;
@@ -58,7 +58,7 @@ bool parseNumber(const char* text, unsigned long long max, unsigned long long& v
 }
 
 // 0: run; 1: --help shown; 2: bad options.
-int parseOptions(int argc, char** argv, Options& options)
+int ParseOptions(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -91,13 +91,13 @@ int parseOptions(int argc, char** argv, Options& options)
             }
             options.bind = value;
         } else if (arg == "--port") {
-            if (!parseNumber(value.c_str(), 65535, n)) {
+            if (!ParseNumber(value.c_str(), 65535, n)) {
                 std::fprintf(stderr, "tarvex-quoteserver: bad port '%s'\n", value.c_str());
                 return 2;
             }
             options.port = static_cast<int>(n);
         } else if (arg == "--seed") {
-            if (!parseNumber(value.c_str(), ~0ull, n)) {
+            if (!ParseNumber(value.c_str(), ~0ull, n)) {
                 std::fprintf(stderr, "tarvex-quoteserver: bad seed '%s'\n", value.c_str());
                 return 2;
             }
@@ -111,7 +111,7 @@ int parseOptions(int argc, char** argv, Options& options)
 
 // Request targets go to the log with control bytes made visible, so a
 // request cannot forge log lines.
-std::string printable(const std::string& text)
+std::string Printable(const std::string& text)
 {
     std::string out;
     for (char c : text.substr(0, 200)) {
@@ -132,7 +132,7 @@ std::string printable(const std::string& text)
 int main(int argc, char** argv)
 {
     Options options;
-    const int parsed = parseOptions(argc, argv, options);
+    const int parsed = ParseOptions(argc, argv, options);
     if (parsed == 1) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -150,7 +150,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tarvex-quoteserver: cannot open %s\n", options.quotesFile.c_str());
             return 1;
         }
-        if (!market.loadFixedQuotes(in, error)) {
+        if (!market.LoadFixedQuotes(in, error)) {
             std::fprintf(stderr, "tarvex-quoteserver: %s: %s\n", options.quotesFile.c_str(), error.c_str());
             return 1;
         }
@@ -179,8 +179,8 @@ int main(int argc, char** argv)
     std::mutex logMutex;
     server.set_logger([&logMutex](const httplib::Request& req, const httplib::Response& res) {
         std::lock_guard<std::mutex> lock(logMutex);
-        std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), printable(req.method).c_str(),
-                     printable(req.target).c_str(), res.status);
+        std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), Printable(req.method).c_str(),
+                     Printable(req.target).c_str(), res.status);
     });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) {
@@ -190,12 +190,12 @@ int main(int argc, char** argv)
                 : res.status == 413                ? "Payload Too Large"
                 : res.status == 414                ? "URI Too Long"
                                                    : "Error";
-            res.set_content(QuotePage::errorPage(res.status, reason, "The request was not understood."),
+            res.set_content(QuotePage::ErrorPage(res.status, reason, "The request was not understood."),
                             "text/html");
         }
     });
     server.Get(".*", [&service](const httplib::Request& req, httplib::Response& res) {
-        const QuoteReply reply = service.get(req.target);
+        const QuoteReply reply = service.Get(req.target);
         res.status = reply.status;
         res.set_content(reply.body, "text/html");
     });
