@@ -24,3 +24,14 @@ QuoteReply QuoteService::Get(const std::string& target)
         return {400, QuotePage::ErrorPage(400, "Bad Request", error)};
     return {200, QuotePage::Render(m_market.Quotes(request.Symbols()), request.Fraction(), request.Source())};
 }
+
+QuoteReply QuoteService::Refusal(int status)
+{
+    const char* reason = status == 400 ? "Bad Request"
+        : status == 404                ? "Not Found"
+        : status == 405                ? "Method Not Allowed"
+        : status == 413                ? "Payload Too Large"
+        : status == 414                ? "URI Too Long"
+                                       : "Error";
+    return {status, QuotePage::ErrorPage(status, reason, "The request was not understood.")};
+}
