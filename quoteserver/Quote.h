@@ -16,5 +16,5 @@ struct Quote
     std::uint64_t volume = 0;
     int minuteOfDay = 0; // time of the last trade, minutes after midnight
 
-    std::int64_t change() const { return last - previousClose; }
+    std::int64_t Change() const { return last - previousClose; }
 };

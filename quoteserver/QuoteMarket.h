@@ -34,14 +34,14 @@ public:
 
     explicit QuoteMarket(std::uint64_t seed);
 
-    bool loadFixedQuotes(std::istream& in, std::string& error);
+    bool LoadFixedQuotes(std::istream& in, std::string& error);
 
     // Quotes for the symbols in the order given. Each distinct symbol moves
     // one step, however often it is listed.
-    std::vector<Quote> quotes(const std::vector<std::string>& symbols);
+    std::vector<Quote> Quotes(const std::vector<std::string>& symbols);
 
     // Parses "12.25", "12 1/4", "3/8", "-1/2", "+0.125" into eighths.
-    static bool parsePrice(const std::string& text, std::int64_t& eighths);
+    static bool ParsePrice(const std::string& text, std::int64_t& eighths);
 
 private:
     struct Walk
@@ -50,8 +50,8 @@ private:
         Quote quote;
     };
 
-    Walk startWalk(const std::string& symbol) const;
-    static void step(Walk& walk);
+    Walk StartWalk(const std::string& symbol) const;
+    static void Step(Walk& walk);
 
     const std::uint64_t m_seed;
     std::mutex m_mutex;

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string unsignedPrice(std::int64_t eighths, bool fraction)
+std::string UnsignedPrice(std::int64_t eighths, bool fraction)
 {
     const std::int64_t whole = eighths / 8;
     const int rest = static_cast<int>(eighths % 8);
@@ -20,15 +20,15 @@ std::string unsignedPrice(std::int64_t eighths, bool fraction)
     return whole == 0 ? std::string(fractions[rest]) : std::to_string(whole) + " " + fractions[rest];
 }
 
-std::string cell(const char* tag, const std::string& text)
+std::string Cell(const char* tag, const std::string& text)
 {
-    return std::string("<") + tag + ">" + QuotePage::escape(text) + "</" + tag + ">";
+    return std::string("<") + tag + ">" + QuotePage::Escape(text) + "</" + tag + ">";
 }
 
 // The symbol cell must read back as the symbol itself: clients match lines
 // to their symbols by this text and do not decode character references, so
 // only the bytes that would break the markup are escaped.
-std::string symbolCell(const std::string& symbol)
+std::string SymbolCell(const std::string& symbol)
 {
     std::string out = "<td>";
     for (char c : symbol) {
@@ -41,7 +41,7 @@ std::string symbolCell(const std::string& symbol)
     return out + "</td>";
 }
 
-std::string withSeparators(std::uint64_t n)
+std::string WithSeparators(std::uint64_t n)
 {
     std::string digits = std::to_string(n);
     for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
@@ -51,7 +51,7 @@ std::string withSeparators(std::uint64_t n)
 
 } // namespace
 
-std::string QuotePage::escape(const std::string& text)
+std::string QuotePage::Escape(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
@@ -67,19 +67,19 @@ std::string QuotePage::escape(const std::string& text)
     return out;
 }
 
-std::string QuotePage::formatPrice(std::int64_t eighths, bool fraction)
+std::string QuotePage::FormatPrice(std::int64_t eighths, bool fraction)
 {
-    return eighths < 0 ? "-" + unsignedPrice(-eighths, fraction) : unsignedPrice(eighths, fraction);
+    return eighths < 0 ? "-" + UnsignedPrice(-eighths, fraction) : UnsignedPrice(eighths, fraction);
 }
 
-std::string QuotePage::formatChange(std::int64_t eighths, bool fraction)
+std::string QuotePage::FormatChange(std::int64_t eighths, bool fraction)
 {
     if (eighths == 0)
         return fraction ? "0" : "0.00";
-    return (eighths > 0 ? "+" : "-") + unsignedPrice(std::llabs(eighths), fraction);
+    return (eighths > 0 ? "+" : "-") + UnsignedPrice(std::llabs(eighths), fraction);
 }
 
-std::string QuotePage::formatPercent(std::int64_t change, std::int64_t base)
+std::string QuotePage::FormatPercent(std::int64_t change, std::int64_t base)
 {
     if (base <= 0 || change == 0)
         return "0.00%";
@@ -91,14 +91,14 @@ std::string QuotePage::formatPercent(std::int64_t change, std::int64_t base)
     return text;
 }
 
-std::string QuotePage::formatTime(int minuteOfDay)
+std::string QuotePage::FormatTime(int minuteOfDay)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d:%02d", (minuteOfDay / 60) % 24, minuteOfDay % 60);
     return text;
 }
 
-std::string QuotePage::render(const std::vector<Quote>& quotes, bool fraction, const std::string& source)
+std::string QuotePage::Render(const std::vector<Quote>& quotes, bool fraction, const std::string& source)
 {
     std::string page;
     page.reserve(512 + quotes.size() * 256);
@@ -107,30 +107,30 @@ std::string QuotePage::render(const std::vector<Quote>& quotes, bool fraction, c
         + (fraction ? ", prices in eighths." : ", prices in dollars.") + "</p>\n";
     page += "<table border=1 cellpadding=2>\n<tr>";
     for (const char* heading : {"Symbol", "Last", "Change", "% Chg", "Open", "High", "Low", "Volume", "Time"})
-        page += cell("th", heading);
+        page += Cell("th", heading);
     page += "</tr>\n";
     for (const Quote& q : quotes) {
         page += "<tr>";
-        page += symbolCell(q.symbol);
-        page += cell("td", formatPrice(q.last, fraction));
-        page += cell("td", formatChange(q.change(), fraction));
-        page += cell("td", formatPercent(q.change(), q.previousClose));
-        page += cell("td", formatPrice(q.open, fraction));
-        page += cell("td", formatPrice(q.high, fraction));
-        page += cell("td", formatPrice(q.low, fraction));
-        page += cell("td", withSeparators(q.volume));
-        page += cell("td", formatTime(q.minuteOfDay));
+        page += SymbolCell(q.symbol);
+        page += Cell("td", FormatPrice(q.last, fraction));
+        page += Cell("td", FormatChange(q.Change(), fraction));
+        page += Cell("td", FormatPercent(q.Change(), q.previousClose));
+        page += Cell("td", FormatPrice(q.open, fraction));
+        page += Cell("td", FormatPrice(q.high, fraction));
+        page += Cell("td", FormatPrice(q.low, fraction));
+        page += Cell("td", WithSeparators(q.volume));
+        page += Cell("td", FormatTime(q.minuteOfDay));
         page += "</tr>\n";
     }
     page += "</table>\n<p>Quotes delayed; simulated market</p>\n";
-    page += "<table><tr><td>Source</td><td>" + escape(source.empty() ? std::string("simulated") : source)
+    page += "<table><tr><td>Source</td><td>" + Escape(source.empty() ? std::string("simulated") : source)
         + "</td></tr></table>\n</body>\n</html>\n";
     return page;
 }
 
-std::string QuotePage::errorPage(int status, const std::string& reason, const std::string& detail)
+std::string QuotePage::ErrorPage(int status, const std::string& reason, const std::string& detail)
 {
-    const std::string title = std::to_string(status) + " " + escape(reason);
+    const std::string title = std::to_string(status) + " " + Escape(reason);
     return "<html>\n<head><title>" + title + "</title></head>\n<body>\n<h2>" + title + "</h2>\n<p>"
-        + escape(detail) + "</p>\n</body>\n</html>\n";
+        + Escape(detail) + "</p>\n</body>\n</html>\n";
 }

@@ -2,7 +2,7 @@
 
 namespace {
 
-int hexValue(char c)
+int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -13,7 +13,7 @@ int hexValue(char c)
     return -1;
 }
 
-bool equalsNoCase(const std::string& a, const char* b)
+bool EqualsNoCase(const std::string& a, const char* b)
 {
     std::size_t i = 0;
     for (; i < a.size() && b[i] != '\0'; ++i) {
@@ -29,7 +29,7 @@ bool equalsNoCase(const std::string& a, const char* b)
     return i == a.size() && b[i] == '\0';
 }
 
-std::vector<std::string> split(const std::string& text, char separator)
+std::vector<std::string> Split(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -46,14 +46,14 @@ std::vector<std::string> split(const std::string& text, char separator)
 
 } // namespace
 
-std::string QuoteRequest::percentDecode(const std::string& text)
+std::string QuoteRequest::PercentDecode(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0
-            && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0
+            && HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];
@@ -62,23 +62,23 @@ std::string QuoteRequest::percentDecode(const std::string& text)
     return out;
 }
 
-bool QuoteRequest::parse(const std::string& rawQuery, QuoteRequest& request, std::string& error)
+bool QuoteRequest::Parse(const std::string& rawQuery, QuoteRequest& request, std::string& error)
 {
     request = QuoteRequest();
     bool haveTicker = false;
     std::string ticker;
-    for (const std::string& pair : split(rawQuery, '&')) {
+    for (const std::string& pair : Split(rawQuery, '&')) {
         const std::size_t eq = pair.find('=');
-        const std::string key = percentDecode(pair.substr(0, eq));
+        const std::string key = PercentDecode(pair.substr(0, eq));
         const std::string value = eq == std::string::npos ? std::string() : pair.substr(eq + 1);
         // The first of repeated parameters counts.
-        if (equalsNoCase(key, "TICKER") && !haveTicker) {
+        if (EqualsNoCase(key, "TICKER") && !haveTicker) {
             haveTicker = true;
             ticker = value;
-        } else if (equalsNoCase(key, "format")) {
-            request.m_fraction = percentDecode(value) == "fraction";
-        } else if (equalsNoCase(key, "SOURCE")) {
-            request.m_source = percentDecode(value);
+        } else if (EqualsNoCase(key, "format")) {
+            request.m_fraction = PercentDecode(value) == "fraction";
+        } else if (EqualsNoCase(key, "SOURCE")) {
+            request.m_source = PercentDecode(value);
         }
     }
     if (!haveTicker) {
@@ -93,8 +93,8 @@ bool QuoteRequest::parse(const std::string& rawQuery, QuoteRequest& request, std
         error = "The request asks for more than " + std::to_string(kMaxSymbols) + " symbols.";
         return false;
     }
-    for (const std::string& raw : split(ticker, '+')) {
-        std::string symbol = percentDecode(raw);
+    for (const std::string& raw : Split(ticker, '+')) {
+        std::string symbol = PercentDecode(raw);
         if (symbol.size() > kMaxSymbolLength) {
             error = "A symbol is longer than " + std::to_string(kMaxSymbolLength) + " bytes.";
             return false;

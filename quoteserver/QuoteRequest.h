@@ -17,15 +17,15 @@ public:
 
     // Parses the raw query string (what follows the "?"). On a bad request
     // returns false and says why in error.
-    static bool parse(const std::string& rawQuery, QuoteRequest& request, std::string& error);
+    static bool Parse(const std::string& rawQuery, QuoteRequest& request, std::string& error);
 
     // Decodes %XX escapes; a "%" not followed by two hex digits stays as it is.
-    static std::string percentDecode(const std::string& text);
+    static std::string PercentDecode(const std::string& text);
 
-    const std::vector<std::string>& symbols() const { return m_symbols; }
+    const std::vector<std::string>& Symbols() const { return m_symbols; }
     // format=fraction asks for eighths ("12 1/4"); anything else for decimals.
-    bool fraction() const { return m_fraction; }
-    const std::string& source() const { return m_source; }
+    bool Fraction() const { return m_fraction; }
+    const std::string& Source() const { return m_source; }
 
 private:
     std::vector<std::string> m_symbols;

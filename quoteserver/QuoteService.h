@@ -20,7 +20,11 @@ public:
     explicit QuoteService(QuoteMarket& market);
 
     // target: the raw request target, path and query as sent.
-    QuoteReply get(const std::string& target);
+    QuoteReply Get(const std::string& target);
+
+    // The page for a request the HTTP engine turned away before it got here
+    // (unreadable, too long, a method other than GET).
+    static QuoteReply Refusal(int status);
 
 private:
     QuoteMarket& m_market;

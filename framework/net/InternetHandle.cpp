@@ -5,15 +5,15 @@
 
 namespace {
 
-struct Registry
+struct HandleRegistry
 {
     std::mutex mutex;
     std::unordered_set<const void*> live;
 };
 
-Registry& registry()
+HandleRegistry& Registry()
 {
-    static Registry r;
+    static HandleRegistry r;
     return r;
 }
 
@@ -21,23 +21,23 @@ Registry& registry()
 
 InternetHandle::InternetHandle()
 {
-    Registry& r = registry();
+    HandleRegistry& r = Registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.live.insert(static_cast<const void*>(this)); // may throw; callers catch
 }
 
 InternetHandle::~InternetHandle()
 {
-    Registry& r = registry();
+    HandleRegistry& r = Registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.live.erase(static_cast<const void*>(this));
 }
 
-InternetHandle* InternetHandle::find(HINTERNET h) noexcept
+InternetHandle* InternetHandle::Find(HINTERNET h) noexcept
 {
     if (h == nullptr)
         return nullptr;
-    Registry& r = registry();
+    HandleRegistry& r = Registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     if (r.live.count(h) == 0)
         return nullptr;

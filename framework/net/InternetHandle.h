@@ -15,13 +15,13 @@ public:
     InternetHandle& operator=(const InternetHandle&) = delete;
     virtual ~InternetHandle();
 
-    HINTERNET handle() noexcept { return static_cast<void*>(this); }
+    HINTERNET Handle() noexcept { return static_cast<void*>(this); }
 
     // The live handle behind h, or nullptr when h is not one.
-    static InternetHandle* find(HINTERNET h) noexcept;
+    static InternetHandle* Find(HINTERNET h) noexcept;
 
-    virtual InternetSession* asSession() noexcept { return nullptr; }
-    virtual InternetRequest* asRequest() noexcept { return nullptr; }
+    virtual InternetSession* AsSession() noexcept { return nullptr; }
+    virtual InternetRequest* AsRequest() noexcept { return nullptr; }
 
 protected:
     InternetHandle();

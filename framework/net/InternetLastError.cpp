@@ -9,7 +9,7 @@ thread_local char t_text[kMaxText] = {};
 
 } // namespace
 
-void InternetLastError::set(const char* text) noexcept
+void InternetLastError::Set(const char* text) noexcept
 {
     std::size_t i = 0;
     if (text != nullptr) {
@@ -19,17 +19,17 @@ void InternetLastError::set(const char* text) noexcept
     t_text[i] = '\0';
 }
 
-void InternetLastError::set(const std::string& text) noexcept
+void InternetLastError::Set(const std::string& text) noexcept
 {
-    set(text.c_str());
+    Set(text.c_str());
 }
 
-void InternetLastError::clear() noexcept
+void InternetLastError::Clear() noexcept
 {
     t_text[0] = '\0';
 }
 
-const char* InternetLastError::text() noexcept
+const char* InternetLastError::Text() noexcept
 {
     return t_text;
 }

@@ -6,8 +6,8 @@
 class InternetLastError
 {
 public:
-    static void set(const char* text) noexcept;
-    static void set(const std::string& text) noexcept;
-    static void clear() noexcept;
-    static const char* text() noexcept;
+    static void Set(const char* text) noexcept;
+    static void Set(const std::string& text) noexcept;
+    static void Clear() noexcept;
+    static const char* Text() noexcept;
 };

@@ -16,14 +16,14 @@ constexpr long kMaxRedirects = 5;
 constexpr std::chrono::milliseconds kDeadlineMargin{1000};
 constexpr long kLongestWaitMs = 250;
 
-bool isTokenChar(unsigned char c)
+bool IsTokenChar(unsigned char c)
 {
     if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
         return true;
     return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
 }
 
-bool startsWithNoCase(const std::string& text, const char* prefix)
+bool StartsWithNoCase(const std::string& text, const char* prefix)
 {
     const std::size_t n = std::strlen(prefix);
     if (text.size() < n)
@@ -37,7 +37,7 @@ bool startsWithNoCase(const std::string& text, const char* prefix)
     return true;
 }
 
-std::string trimmed(const std::string& text)
+std::string Trimmed(const std::string& text)
 {
     std::size_t begin = 0;
     std::size_t end = text.size();
@@ -51,7 +51,7 @@ std::string trimmed(const std::string& text)
 // The caller's URL as it may go on the wire: bytes that a URL cannot hold as
 // they are (a symbol with a space, say) are percent-encoded. The rest,
 // reserved characters included, keeps the meaning the caller gave it.
-std::string wireUrl(const char* url)
+std::string WireUrl(const char* url)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
@@ -68,7 +68,7 @@ std::string wireUrl(const char* url)
     return out;
 }
 
-bool isHttpUrl(const std::string& url)
+bool IsHttpUrl(const std::string& url)
 {
     CURLU* parsed = curl_url();
     if (parsed == nullptr)
@@ -78,7 +78,7 @@ bool isHttpUrl(const std::string& url)
         char* scheme = nullptr;
         if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
             const std::string s = scheme;
-            ok = startsWithNoCase(s, "http") && (s.size() == 4 || (s.size() == 5 && (s[4] == 's' || s[4] == 'S')));
+            ok = StartsWithNoCase(s, "http") && (s.size() == 4 || (s.size() == 5 && (s[4] == 's' || s[4] == 'S')));
             curl_free(scheme);
         }
         char* host = nullptr;
@@ -96,7 +96,7 @@ bool isHttpUrl(const std::string& url)
 // The lines of the additional header text that are header lines (a token,
 // a colon, a value without control bytes); other lines are dropped, since
 // sending them would corrupt the request.
-std::vector<std::string> headerLinesOf(LPCSTR headers, DWORD headersLength)
+std::vector<std::string> HeaderLinesOf(LPCSTR headers, DWORD headersLength)
 {
     std::vector<std::string> lines;
     if (headers == nullptr || headersLength == 0)
@@ -119,8 +119,8 @@ std::vector<std::string> headerLinesOf(LPCSTR headers, DWORD headersLength)
             continue;
         bool valid = true;
         for (std::size_t i = 0; i < colon && valid; ++i)
-            valid = isTokenChar(static_cast<unsigned char>(line[i]));
-        const std::string value = trimmed(line.substr(colon + 1));
+            valid = IsTokenChar(static_cast<unsigned char>(line[i]));
+        const std::string value = Trimmed(line.substr(colon + 1));
         for (char ch : value) {
             const unsigned char c = static_cast<unsigned char>(ch);
             if ((c < 0x20 && c != '\t') || c == 0x7F)
@@ -136,12 +136,12 @@ std::vector<std::string> headerLinesOf(LPCSTR headers, DWORD headersLength)
     return lines;
 }
 
-bool hasHeader(const std::vector<std::string>& lines, const char* name)
+bool HasHeader(const std::vector<std::string>& lines, const char* name)
 {
     const std::string colon = std::string(name) + ":";
     const std::string semicolon = std::string(name) + ";";
     for (const std::string& line : lines) {
-        if (startsWithNoCase(line, colon.c_str()) || startsWithNoCase(line, semicolon.c_str()))
+        if (StartsWithNoCase(line, colon.c_str()) || StartsWithNoCase(line, semicolon.c_str()))
             return true;
     }
     return false;
@@ -155,68 +155,68 @@ InternetRequest::InternetRequest(InternetSession& session)
     m_aside.reserve(kMaxAside);
 }
 
-InternetRequest* InternetRequest::open(InternetSession& session, LPCSTR url, LPCSTR headers,
+InternetRequest* InternetRequest::Open(InternetSession& session, LPCSTR url, LPCSTR headers,
                                        DWORD headersLength, DWORD flags, DWORD_PTR context) noexcept
 {
     static_cast<void>(context);
     if (url == nullptr) {
-        InternetLastError::set("no URL");
+        InternetLastError::Set("no URL");
         return nullptr;
     }
     std::unique_ptr<InternetRequest> request;
     try {
-        const std::string target = wireUrl(url);
-        if (!isHttpUrl(target)) {
-            InternetLastError::set("malformed or unsupported URL");
+        const std::string target = WireUrl(url);
+        if (!IsHttpUrl(target)) {
+            InternetLastError::Set("malformed or unsupported URL");
             return nullptr;
         }
-        std::vector<std::string> lines = headerLinesOf(headers, headersLength);
+        std::vector<std::string> lines = HeaderLinesOf(headers, headersLength);
         if ((flags & INTERNET_FLAG_RELOAD) != 0) {
             // Also keep caches on the way (a proxy) from answering for the
             // server.
-            if (!hasHeader(lines, "Cache-Control"))
+            if (!HasHeader(lines, "Cache-Control"))
                 lines.emplace_back("Cache-Control: no-cache");
-            if (!hasHeader(lines, "Pragma"))
+            if (!HasHeader(lines, "Pragma"))
                 lines.emplace_back("Pragma: no-cache");
         }
         request.reset(new InternetRequest(session));
-        session.attach(request.get());
-        if (!request->start(target, lines))
+        session.Attach(request.get());
+        if (!request->Start(target, lines))
             return nullptr;
     } catch (const std::bad_alloc&) {
-        InternetLastError::set("out of memory");
+        InternetLastError::Set("out of memory");
         return nullptr;
     }
-    if (!request->waitForHeaders())
+    if (!request->WaitForHeaders())
         return nullptr;
-    InternetLastError::clear();
+    InternetLastError::Clear();
     return request.release();
 }
 
 InternetRequest::~InternetRequest()
 {
-    orphan();
+    Orphan();
     if (m_easy != nullptr)
         curl_easy_cleanup(m_easy);
     if (m_headers != nullptr)
         curl_slist_free_all(m_headers);
 }
 
-void InternetRequest::orphan() noexcept
+void InternetRequest::Orphan() noexcept
 {
     if (m_session == nullptr)
         return;
     if (m_inMulti) {
         // Taking an unfinished transfer out closes its connection rather
         // than leaving a half-read reply on it for the next request.
-        curl_multi_remove_handle(m_session->multi(), m_easy);
+        curl_multi_remove_handle(m_session->Multi(), m_easy);
         m_inMulti = false;
     }
-    m_session->detach(this);
+    m_session->Detach(this);
     m_session = nullptr;
 }
 
-bool InternetRequest::start(const std::string& url, const std::vector<std::string>& headerLines)
+bool InternetRequest::Start(const std::string& url, const std::vector<std::string>& headerLines)
 {
     for (const std::string& line : headerLines) {
         curl_slist* extended = curl_slist_append(m_headers, line.c_str());
@@ -226,7 +226,7 @@ bool InternetRequest::start(const std::string& url, const std::vector<std::strin
     }
     m_easy = curl_easy_init();
     if (m_easy == nullptr) {
-        InternetLastError::set("the HTTP library could not start a request");
+        InternetLastError::Set("the HTTP library could not start a request");
         return false;
     }
     const InternetSession& s = *m_session;
@@ -242,67 +242,67 @@ bool InternetRequest::start(const std::string& url, const std::vector<std::strin
     // really stops reading, where a multiplexed stream would be buffered.
     ok = ok && curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeoutMs())) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(s.requestTimeoutMs())) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.ConnectTimeoutMs())) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(s.RequestTimeoutMs())) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headers) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &InternetRequest::onBody) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &InternetRequest::OnBody) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_WRITEDATA, this) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &InternetRequest::onHeader) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &InternetRequest::OnHeader) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_HEADERDATA, this) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_PRIVATE, this) == CURLE_OK;
-    if (ok && !s.agent().empty())
-        ok = curl_easy_setopt(e, CURLOPT_USERAGENT, s.agent().c_str()) == CURLE_OK;
+    if (ok && !s.Agent().empty())
+        ok = curl_easy_setopt(e, CURLOPT_USERAGENT, s.Agent().c_str()) == CURLE_OK;
     // With INTERNET_OPEN_TYPE_PRECONFIG no proxy option is set at all, which
     // leaves libcurl reading the proxy environment variables itself.
-    if (ok && s.accessType() == INTERNET_OPEN_TYPE_DIRECT)
+    if (ok && s.AccessType() == INTERNET_OPEN_TYPE_DIRECT)
         ok = curl_easy_setopt(e, CURLOPT_PROXY, "") == CURLE_OK;
-    if (ok && s.accessType() == INTERNET_OPEN_TYPE_PROXY) {
-        ok = curl_easy_setopt(e, CURLOPT_PROXY, s.proxy().c_str()) == CURLE_OK;
-        if (ok && !s.proxyBypass().empty())
-            ok = curl_easy_setopt(e, CURLOPT_NOPROXY, s.proxyBypass().c_str()) == CURLE_OK;
+    if (ok && s.AccessType() == INTERNET_OPEN_TYPE_PROXY) {
+        ok = curl_easy_setopt(e, CURLOPT_PROXY, s.Proxy().c_str()) == CURLE_OK;
+        if (ok && !s.ProxyBypass().empty())
+            ok = curl_easy_setopt(e, CURLOPT_NOPROXY, s.ProxyBypass().c_str()) == CURLE_OK;
     }
     if (!ok) {
-        InternetLastError::set("the HTTP library refused the request's settings");
+        InternetLastError::Set("the HTTP library refused the request's settings");
         return false;
     }
-    m_deadline = Clock::now() + std::chrono::milliseconds(s.requestTimeoutMs()) + kDeadlineMargin;
-    if (curl_multi_add_handle(m_session->multi(), e) != CURLM_OK) {
-        InternetLastError::set("the HTTP library could not start a request");
+    m_deadline = Clock::now() + std::chrono::milliseconds(s.RequestTimeoutMs()) + kDeadlineMargin;
+    if (curl_multi_add_handle(m_session->Multi(), e) != CURLM_OK) {
+        InternetLastError::Set("the HTTP library could not start a request");
         return false;
     }
     m_inMulti = true;
     return true;
 }
 
-void InternetRequest::recordFailure(const char* fallback) noexcept
+void InternetRequest::RecordFailure(const char* fallback) noexcept
 {
     if (m_timedOut)
-        InternetLastError::set("timed out");
+        InternetLastError::Set("timed out");
     else if (m_errorText[0] != '\0')
-        InternetLastError::set(m_errorText);
+        InternetLastError::Set(m_errorText);
     else if (m_finished && m_result != CURLE_OK)
-        InternetLastError::set(curl_easy_strerror(m_result));
+        InternetLastError::Set(curl_easy_strerror(m_result));
     else
-        InternetLastError::set(fallback);
+        InternetLastError::Set(fallback);
 }
 
-bool InternetRequest::waitForProgress()
+bool InternetRequest::WaitForProgress()
 {
     const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
     if (m_timedOut || remaining.count() <= 0) {
         m_timedOut = true;
         return false;
     }
-    m_session->wait(static_cast<int>(std::min<long long>(remaining.count(), kLongestWaitMs)));
+    m_session->Wait(static_cast<int>(std::min<long long>(remaining.count(), kLongestWaitMs)));
     return true;
 }
 
-bool InternetRequest::waitForHeaders()
+bool InternetRequest::WaitForHeaders()
 {
     for (;;) {
-        if (!m_session->drive()) {
-            recordFailure("the HTTP library failed");
+        if (!m_session->Drive()) {
+            RecordFailure("the HTTP library failed");
             return false;
         }
         if (m_headersDone)
@@ -312,40 +312,40 @@ bool InternetRequest::waitForHeaders()
                 m_headersDone = true;
                 return true;
             }
-            recordFailure("the request failed");
+            RecordFailure("the request failed");
             return false;
         }
-        if (!waitForProgress()) {
-            recordFailure("timed out");
+        if (!WaitForProgress()) {
+            RecordFailure("timed out");
             return false;
         }
     }
 }
 
-bool InternetRequest::read(char* buffer, std::size_t toRead, std::size_t& bytesRead) noexcept
+bool InternetRequest::Read(char* buffer, std::size_t toRead, std::size_t& bytesRead) noexcept
 {
     bytesRead = 0;
     if (m_session == nullptr) {
-        InternetLastError::set("the request's root handle was closed");
+        InternetLastError::Set("the request's root handle was closed");
         return false;
     }
     m_dest = buffer;
     m_destSize = toRead;
     m_destFilled = 0;
-    drainAside();
+    DrainAside();
     bool failed = false;
     while (m_destFilled < m_destSize && !m_finished) {
         if (m_paused) {
-            resume();
+            Resume();
             continue;
         }
-        if (!m_session->drive()) {
+        if (!m_session->Drive()) {
             failed = true;
             break;
         }
         if (m_destFilled >= m_destSize || m_finished || m_paused)
             continue;
-        if (!waitForProgress()) {
+        if (!WaitForProgress()) {
             failed = true;
             break;
         }
@@ -355,21 +355,21 @@ bool InternetRequest::read(char* buffer, std::size_t toRead, std::size_t& bytesR
     m_destSize = 0;
     m_destFilled = 0;
     if (failed || (filled < toRead && m_result != CURLE_OK)) {
-        recordFailure("the transfer failed");
+        RecordFailure("the transfer failed");
         return false;
     }
     bytesRead = filled;
-    InternetLastError::clear();
+    InternetLastError::Clear();
     return true;
 }
 
-void InternetRequest::finish(CURLcode result) noexcept
+void InternetRequest::Finish(CURLcode result) noexcept
 {
     m_finished = true;
     m_result = result;
 }
 
-void InternetRequest::drainAside() noexcept
+void InternetRequest::DrainAside() noexcept
 {
     const std::size_t available = m_aside.size() - m_asideStart;
     const std::size_t n = std::min(available, m_destSize - m_destFilled);
@@ -384,14 +384,14 @@ void InternetRequest::drainAside() noexcept
     }
 }
 
-void InternetRequest::resume() noexcept
+void InternetRequest::Resume() noexcept
 {
     m_paused = false;
     // libcurl may hand over the bytes it held back from inside this call.
     curl_easy_pause(m_easy, CURLPAUSE_CONT);
 }
 
-std::size_t InternetRequest::takeBody(const char* data, std::size_t size) noexcept
+std::size_t InternetRequest::TakeBody(const char* data, std::size_t size) noexcept
 {
     if (m_asideStart < m_aside.size()) {
         // Something is waiting already: let libcurl hold this piece and stop
@@ -417,7 +417,7 @@ std::size_t InternetRequest::takeBody(const char* data, std::size_t size) noexce
     return size;
 }
 
-void InternetRequest::takeHeaderLine(const char* data, std::size_t size) noexcept
+void InternetRequest::TakeHeaderLine(const char* data, std::size_t size) noexcept
 {
     if (size >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
         // A status line begins a new header block (interim, redirect or
@@ -461,13 +461,13 @@ void InternetRequest::takeHeaderLine(const char* data, std::size_t size) noexcep
     }
 }
 
-std::size_t InternetRequest::onBody(char* data, std::size_t size, std::size_t count, void* self)
+std::size_t InternetRequest::OnBody(char* data, std::size_t size, std::size_t count, void* self)
 {
-    return static_cast<InternetRequest*>(self)->takeBody(data, size * count);
+    return static_cast<InternetRequest*>(self)->TakeBody(data, size * count);
 }
 
-std::size_t InternetRequest::onHeader(char* data, std::size_t size, std::size_t count, void* self)
+std::size_t InternetRequest::OnHeader(char* data, std::size_t size, std::size_t count, void* self)
 {
-    static_cast<InternetRequest*>(self)->takeHeaderLine(data, size * count);
+    static_cast<InternetRequest*>(self)->TakeHeaderLine(data, size * count);
     return size * count;
 }

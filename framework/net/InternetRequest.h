@@ -22,19 +22,19 @@ class InternetRequest : public InternetHandle
 public:
     // Starts the transfer and waits for the reply's headers. Returns nullptr
     // (and records the reason) on failure.
-    static InternetRequest* open(InternetSession& session, LPCSTR url, LPCSTR headers,
+    static InternetRequest* Open(InternetSession& session, LPCSTR url, LPCSTR headers,
                                  DWORD headersLength, DWORD flags, DWORD_PTR context) noexcept;
     ~InternetRequest() override;
 
-    InternetRequest* asRequest() noexcept override { return this; }
+    InternetRequest* AsRequest() noexcept override { return this; }
 
-    bool read(char* buffer, std::size_t toRead, std::size_t& bytesRead) noexcept;
+    bool Read(char* buffer, std::size_t toRead, std::size_t& bytesRead) noexcept;
 
     // Called by the root when libcurl reports the transfer finished.
-    void finish(CURLcode result) noexcept;
+    void Finish(CURLcode result) noexcept;
     // Called by the root when it closes first: the transfer is taken out of
     // the multi handle and this object is deleted by the root.
-    void orphan() noexcept;
+    void Orphan() noexcept;
 
     // The largest number of body bytes this request ever holds aside.
     static constexpr std::size_t kMaxAside = CURL_MAX_WRITE_SIZE;
@@ -44,19 +44,19 @@ private:
 
     explicit InternetRequest(InternetSession& session);
 
-    bool start(const std::string& url, const std::vector<std::string>& headerLines);
-    bool waitForHeaders();
+    bool Start(const std::string& url, const std::vector<std::string>& headerLines);
+    bool WaitForHeaders();
     // Waits for the transfer's socket, at most until the request's deadline.
     // False (with the reason recorded) once the deadline has passed.
-    bool waitForProgress();
-    void recordFailure(const char* fallback) noexcept;
-    std::size_t takeBody(const char* data, std::size_t size) noexcept;
-    void takeHeaderLine(const char* data, std::size_t size) noexcept;
-    void drainAside() noexcept;
-    void resume() noexcept;
+    bool WaitForProgress();
+    void RecordFailure(const char* fallback) noexcept;
+    std::size_t TakeBody(const char* data, std::size_t size) noexcept;
+    void TakeHeaderLine(const char* data, std::size_t size) noexcept;
+    void DrainAside() noexcept;
+    void Resume() noexcept;
 
-    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
 
     InternetSession* m_session = nullptr;
     CURL* m_easy = nullptr;

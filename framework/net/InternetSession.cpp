@@ -8,7 +8,7 @@
 
 namespace {
 
-bool curlReady() noexcept
+bool CurlReady() noexcept
 {
     // Once per process, thread-safe; never undone, as other code in the
     // process may use libcurl too.
@@ -20,20 +20,20 @@ constexpr DWORD kMaxTimeoutMs = 600000;
 
 } // namespace
 
-InternetSession* InternetSession::create(LPCSTR agent, DWORD accessType, LPCSTR proxy,
+InternetSession* InternetSession::Create(LPCSTR agent, DWORD accessType, LPCSTR proxy,
                                          LPCSTR proxyBypass) noexcept
 {
-    if (!curlReady()) {
-        InternetLastError::set("the HTTP library could not be initialised");
+    if (!CurlReady()) {
+        InternetLastError::Set("the HTTP library could not be initialised");
         return nullptr;
     }
     if (accessType != INTERNET_OPEN_TYPE_PRECONFIG && accessType != INTERNET_OPEN_TYPE_DIRECT
         && accessType != INTERNET_OPEN_TYPE_PROXY) {
-        InternetLastError::set("unknown access type");
+        InternetLastError::Set("unknown access type");
         return nullptr;
     }
     if (accessType == INTERNET_OPEN_TYPE_PROXY && (proxy == nullptr || *proxy == '\0')) {
-        InternetLastError::set("no proxy given");
+        InternetLastError::Set("no proxy given");
         return nullptr;
     }
     InternetSession* session = nullptr;
@@ -48,16 +48,16 @@ InternetSession* InternetSession::create(LPCSTR agent, DWORD accessType, LPCSTR 
         session->m_requests.reserve(4);
     } catch (const std::bad_alloc&) {
         delete session;
-        InternetLastError::set("out of memory");
+        InternetLastError::Set("out of memory");
         return nullptr;
     }
     session->m_multi = curl_multi_init();
     if (session->m_multi == nullptr) {
         delete session;
-        InternetLastError::set("the HTTP library could not be initialised");
+        InternetLastError::Set("the HTTP library could not be initialised");
         return nullptr;
     }
-    InternetLastError::clear();
+    InternetLastError::Clear();
     return session;
 }
 
@@ -68,14 +68,14 @@ InternetSession::~InternetSession()
     std::vector<InternetRequest*> requests;
     requests.swap(m_requests);
     for (InternetRequest* request : requests) {
-        request->orphan();
+        request->Orphan();
         delete request;
     }
     if (m_multi != nullptr)
         curl_multi_cleanup(m_multi);
 }
 
-bool InternetSession::setOption(DWORD option, DWORD value) noexcept
+bool InternetSession::SetOption(DWORD option, DWORD value) noexcept
 {
     if (value == 0 || value > kMaxTimeoutMs)
         return false;
@@ -91,7 +91,7 @@ bool InternetSession::setOption(DWORD option, DWORD value) noexcept
     }
 }
 
-bool InternetSession::queryOption(DWORD option, DWORD& value) const noexcept
+bool InternetSession::QueryOption(DWORD option, DWORD& value) const noexcept
 {
     switch (option) {
     case INTERNET_OPTION_CONNECT_TIMEOUT:
@@ -105,7 +105,7 @@ bool InternetSession::queryOption(DWORD option, DWORD& value) const noexcept
     }
 }
 
-bool InternetSession::drive() noexcept
+bool InternetSession::Drive() noexcept
 {
     int running = 0;
     const CURLMcode rc = curl_multi_perform(m_multi, &running);
@@ -116,22 +116,22 @@ bool InternetSession::drive() noexcept
         void* owner = nullptr;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &owner);
         if (owner != nullptr)
-            static_cast<InternetRequest*>(owner)->finish(msg->data.result);
+            static_cast<InternetRequest*>(owner)->Finish(msg->data.result);
     }
     return rc == CURLM_OK;
 }
 
-void InternetSession::wait(int timeoutMs) noexcept
+void InternetSession::Wait(int timeoutMs) noexcept
 {
     curl_multi_poll(m_multi, nullptr, 0, timeoutMs, nullptr);
 }
 
-void InternetSession::attach(InternetRequest* request)
+void InternetSession::Attach(InternetRequest* request)
 {
     m_requests.push_back(request);
 }
 
-void InternetSession::detach(InternetRequest* request) noexcept
+void InternetSession::Detach(InternetRequest* request) noexcept
 {
     m_requests.erase(std::remove(m_requests.begin(), m_requests.end(), request),
                      m_requests.end());

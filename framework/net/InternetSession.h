@@ -15,33 +15,33 @@ class InternetSession : public InternetHandle
 {
 public:
     // Returns nullptr (and records the reason) when set-up fails.
-    static InternetSession* create(LPCSTR agent, DWORD accessType, LPCSTR proxy,
+    static InternetSession* Create(LPCSTR agent, DWORD accessType, LPCSTR proxy,
                                    LPCSTR proxyBypass) noexcept;
     ~InternetSession() override;
 
-    InternetSession* asSession() noexcept override { return this; }
+    InternetSession* AsSession() noexcept override { return this; }
 
-    const std::string& agent() const noexcept { return m_agent; }
-    DWORD accessType() const noexcept { return m_accessType; }
-    const std::string& proxy() const noexcept { return m_proxy; }
-    const std::string& proxyBypass() const noexcept { return m_proxyBypass; }
-    DWORD connectTimeoutMs() const noexcept { return m_connectTimeoutMs; }
-    DWORD requestTimeoutMs() const noexcept { return m_requestTimeoutMs; }
+    const std::string& Agent() const noexcept { return m_agent; }
+    DWORD AccessType() const noexcept { return m_accessType; }
+    const std::string& Proxy() const noexcept { return m_proxy; }
+    const std::string& ProxyBypass() const noexcept { return m_proxyBypass; }
+    DWORD ConnectTimeoutMs() const noexcept { return m_connectTimeoutMs; }
+    DWORD RequestTimeoutMs() const noexcept { return m_requestTimeoutMs; }
 
-    bool setOption(DWORD option, DWORD value) noexcept;
-    bool queryOption(DWORD option, DWORD& value) const noexcept;
+    bool SetOption(DWORD option, DWORD value) noexcept;
+    bool QueryOption(DWORD option, DWORD& value) const noexcept;
 
-    CURLM* multi() const noexcept { return m_multi; }
+    CURLM* Multi() const noexcept { return m_multi; }
 
     // Lets libcurl make progress on every transfer of this root without
     // blocking, then hands finished transfers their result.
-    bool drive() noexcept;
+    bool Drive() noexcept;
     // Blocks until a socket of this root is ready or at most timeoutMs.
-    void wait(int timeoutMs) noexcept;
+    void Wait(int timeoutMs) noexcept;
 
     // Requests register themselves so that closing the root closes them.
-    void attach(InternetRequest* request);
-    void detach(InternetRequest* request) noexcept;
+    void Attach(InternetRequest* request);
+    void Detach(InternetRequest* request) noexcept;
 
 private:
     InternetSession() = default;

@@ -10,16 +10,16 @@
 
 namespace {
 
-InternetSession* sessionOf(HINTERNET h)
+InternetSession* SessionOf(HINTERNET h)
 {
-    InternetHandle* handle = InternetHandle::find(h);
-    return handle != nullptr ? handle->asSession() : nullptr;
+    InternetHandle* handle = InternetHandle::Find(h);
+    return handle != nullptr ? handle->AsSession() : nullptr;
 }
 
-InternetRequest* requestOf(HINTERNET h)
+InternetRequest* RequestOf(HINTERNET h)
 {
-    InternetHandle* handle = InternetHandle::find(h);
-    return handle != nullptr ? handle->asRequest() : nullptr;
+    InternetHandle* handle = InternetHandle::Find(h);
+    return handle != nullptr ? handle->AsRequest() : nullptr;
 }
 
 } // namespace
@@ -29,10 +29,10 @@ HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR pro
 {
     static_cast<void>(flags);
     try {
-        InternetSession* session = InternetSession::create(agent, accessType, proxy, proxyBypass);
-        return session != nullptr ? session->handle() : nullptr;
+        InternetSession* session = InternetSession::Create(agent, accessType, proxy, proxyBypass);
+        return session != nullptr ? session->Handle() : nullptr;
     } catch (...) {
-        InternetLastError::set("out of memory");
+        InternetLastError::Set("out of memory");
         return nullptr;
     }
 }
@@ -41,16 +41,16 @@ HINTERNET InternetOpenUrlA(HINTERNET hInternet, LPCSTR url, LPCSTR headers, DWOR
                            DWORD flags, DWORD_PTR context)
 {
     try {
-        InternetSession* session = sessionOf(hInternet);
+        InternetSession* session = SessionOf(hInternet);
         if (session == nullptr) {
-            InternetLastError::set("not an open root handle");
+            InternetLastError::Set("not an open root handle");
             return nullptr;
         }
         InternetRequest* request =
-            InternetRequest::open(*session, url, headers, headersLength, flags, context);
-        return request != nullptr ? request->handle() : nullptr;
+            InternetRequest::Open(*session, url, headers, headersLength, flags, context);
+        return request != nullptr ? request->Handle() : nullptr;
     } catch (...) {
-        InternetLastError::set("out of memory");
+        InternetLastError::Set("out of memory");
         return nullptr;
     }
 }
@@ -60,18 +60,18 @@ BOOL InternetReadFile(HINTERNET hFile, LPVOID buffer, DWORD toRead, DWORD* bytes
     try {
         if (bytesRead != nullptr)
             *bytesRead = 0;
-        InternetRequest* request = requestOf(hFile);
+        InternetRequest* request = RequestOf(hFile);
         if (request == nullptr || bytesRead == nullptr || (buffer == nullptr && toRead > 0)) {
-            InternetLastError::set("invalid argument");
+            InternetLastError::Set("invalid argument");
             return FALSE;
         }
         std::size_t n = 0;
-        if (!request->read(static_cast<char*>(buffer), toRead, n))
+        if (!request->Read(static_cast<char*>(buffer), toRead, n))
             return FALSE;
         *bytesRead = static_cast<DWORD>(n);
         return TRUE;
     } catch (...) {
-        InternetLastError::set("out of memory");
+        InternetLastError::Set("out of memory");
         return FALSE;
     }
 }
@@ -79,13 +79,13 @@ BOOL InternetReadFile(HINTERNET hFile, LPVOID buffer, DWORD toRead, DWORD* bytes
 BOOL InternetCloseHandle(HINTERNET hInternet)
 {
     try {
-        InternetHandle* handle = InternetHandle::find(hInternet);
+        InternetHandle* handle = InternetHandle::Find(hInternet);
         if (handle == nullptr) {
-            InternetLastError::set("not an open handle");
+            InternetLastError::Set("not an open handle");
             return FALSE;
         }
         delete handle;
-        InternetLastError::clear();
+        InternetLastError::Clear();
         return TRUE;
     } catch (...) {
         return FALSE;
@@ -96,15 +96,15 @@ BOOL InternetSetOptionA(HINTERNET hInternet, DWORD option, LPVOID buffer, DWORD 
 {
     InternetSession* session = nullptr;
     try {
-        session = sessionOf(hInternet);
+        session = SessionOf(hInternet);
     } catch (...) {
     }
     if (session == nullptr || buffer == nullptr || bufferLength < sizeof(DWORD)) {
-        InternetLastError::set("invalid argument");
+        InternetLastError::Set("invalid argument");
         return FALSE;
     }
-    if (!session->setOption(option, *static_cast<const DWORD*>(buffer))) {
-        InternetLastError::set("unknown option or value out of range");
+    if (!session->SetOption(option, *static_cast<const DWORD*>(buffer))) {
+        InternetLastError::Set("unknown option or value out of range");
         return FALSE;
     }
     return TRUE;
@@ -114,17 +114,17 @@ BOOL InternetQueryOptionA(HINTERNET hInternet, DWORD option, LPVOID buffer, DWOR
 {
     InternetSession* session = nullptr;
     try {
-        session = sessionOf(hInternet);
+        session = SessionOf(hInternet);
     } catch (...) {
     }
     if (session == nullptr || buffer == nullptr || bufferLength == nullptr
         || *bufferLength < sizeof(DWORD)) {
-        InternetLastError::set("invalid argument");
+        InternetLastError::Set("invalid argument");
         return FALSE;
     }
     DWORD value = 0;
-    if (!session->queryOption(option, value)) {
-        InternetLastError::set("unknown option");
+    if (!session->QueryOption(option, value)) {
+        InternetLastError::Set("unknown option");
         return FALSE;
     }
     *static_cast<DWORD*>(buffer) = value;
@@ -134,5 +134,5 @@ BOOL InternetQueryOptionA(HINTERNET hInternet, DWORD option, LPVOID buffer, DWOR
 
 LPCSTR InternetGetLastErrorText()
 {
-    return InternetLastError::text();
+    return InternetLastError::Text();
 }

@@ -155,7 +155,7 @@ TEST(QuoteServerProcess, ServesQuotesOnAnEphemeralPortAndStopsCleanly)
         // The process serves what the library renders for the same seed.
         QuoteMarket market(77);
         QuoteService service(market);
-        EXPECT_EQ(res->body, service.get(target).body);
+        EXPECT_EQ(res->body, service.Get(target).body);
 
         for (const char* bad : {"/", "/cgi-bin/squote.exe?SOURCE=msn", "/cgi-bin/squote.exe?TICKER=%0A"}) {
             auto r = client.Get(bad);

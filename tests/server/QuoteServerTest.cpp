@@ -52,9 +52,9 @@ std::vector<std::string> symbolsOf(const std::string& rawTicker)
 {
     QuoteRequest request;
     std::string error;
-    EXPECT_TRUE(QuoteRequest::parse("SOURCE=msn&format=fraction&tables=table&TICKER=" + rawTicker, request, error))
+    EXPECT_TRUE(QuoteRequest::Parse("SOURCE=msn&format=fraction&tables=table&TICKER=" + rawTicker, request, error))
         << error;
-    return request.symbols();
+    return request.Symbols();
 }
 
 } // namespace
@@ -72,20 +72,20 @@ TEST(QuotePage, PricesInEighthsAndDecimals)
         {4, "1/2", "0.50"},      {6, "3/4", "0.75"},     {8007, "1000 7/8", "1000.875"},
     };
     for (const Case& c : prices) {
-        EXPECT_EQ(QuotePage::formatPrice(c.eighths, true), c.fraction);
-        EXPECT_EQ(QuotePage::formatPrice(c.eighths, false), c.decimal);
+        EXPECT_EQ(QuotePage::FormatPrice(c.eighths, true), c.fraction);
+        EXPECT_EQ(QuotePage::FormatPrice(c.eighths, false), c.decimal);
     }
     const Case changes[] = {
         {1, "+1/8", "+0.125"}, {-4, "-1/2", "-0.50"}, {0, "0", "0.00"}, {10, "+1 1/4", "+1.25"}, {-16, "-2", "-2.00"},
     };
     for (const Case& c : changes) {
-        EXPECT_EQ(QuotePage::formatChange(c.eighths, true), c.fraction);
-        EXPECT_EQ(QuotePage::formatChange(c.eighths, false), c.decimal);
+        EXPECT_EQ(QuotePage::FormatChange(c.eighths, true), c.fraction);
+        EXPECT_EQ(QuotePage::FormatChange(c.eighths, false), c.decimal);
     }
-    EXPECT_EQ(QuotePage::formatPercent(1, 8), "+12.50%");
-    EXPECT_EQ(QuotePage::formatPercent(-1, 800), "-0.13%");
-    EXPECT_EQ(QuotePage::formatPercent(0, 100), "0.00%");
-    EXPECT_EQ(QuotePage::formatTime(9 * 60 + 5), "9:05");
+    EXPECT_EQ(QuotePage::FormatPercent(1, 8), "+12.50%");
+    EXPECT_EQ(QuotePage::FormatPercent(-1, 800), "-0.13%");
+    EXPECT_EQ(QuotePage::FormatPercent(0, 100), "0.00%");
+    EXPECT_EQ(QuotePage::FormatTime(9 * 60 + 5), "9:05");
 }
 
 TEST(QuoteRequest, TickerSplitsOnLiteralPlusThenDecodes)
@@ -115,11 +115,11 @@ TEST(QuoteRequest, TickerSplitsOnLiteralPlusThenDecodes)
 
     QuoteRequest request;
     std::string error;
-    ASSERT_TRUE(QuoteRequest::parse("SOURCE=msn&format=fraction&tables=table&TICKER=A", request, error));
-    EXPECT_TRUE(request.fraction());
-    EXPECT_EQ(request.source(), "msn");
-    ASSERT_TRUE(QuoteRequest::parse("TICKER=A&format=decimal", request, error));
-    EXPECT_FALSE(request.fraction());
+    ASSERT_TRUE(QuoteRequest::Parse("SOURCE=msn&format=fraction&tables=table&TICKER=A", request, error));
+    EXPECT_TRUE(request.Fraction());
+    EXPECT_EQ(request.Source(), "msn");
+    ASSERT_TRUE(QuoteRequest::Parse("TICKER=A&format=decimal", request, error));
+    EXPECT_FALSE(request.Fraction());
 }
 
 TEST(QuoteRequest, RefusesWhatItWillNotServe)
@@ -132,11 +132,11 @@ TEST(QuoteRequest, RefusesWhatItWillNotServe)
     }();
     QuoteRequest request;
     std::string error;
-    EXPECT_TRUE(QuoteRequest::parse("TICKER=" + many, request, error));
-    EXPECT_EQ(request.symbols().size(), 500u);
-    EXPECT_TRUE(QuoteRequest::parse("TICKER=" + std::string(64, 'A'), request, error));
+    EXPECT_TRUE(QuoteRequest::Parse("TICKER=" + many, request, error));
+    EXPECT_EQ(request.Symbols().size(), 500u);
+    EXPECT_TRUE(QuoteRequest::Parse("TICKER=" + std::string(64, 'A'), request, error));
     // The limit is on the symbol, not on its encoded form.
-    EXPECT_TRUE(QuoteRequest::parse("TICKER=" + repeat("%41", 64), request, error));
+    EXPECT_TRUE(QuoteRequest::Parse("TICKER=" + repeat("%41", 64), request, error));
 
     const std::vector<std::string> bad = {
         "SOURCE=msn&format=fraction&tables=table",
@@ -151,7 +151,7 @@ TEST(QuoteRequest, RefusesWhatItWillNotServe)
     for (const std::string& query : bad) {
         SCOPED_TRACE(query.substr(0, 80));
         error.clear();
-        EXPECT_FALSE(QuoteRequest::parse(query, request, error));
+        EXPECT_FALSE(QuoteRequest::Parse(query, request, error));
         EXPECT_FALSE(error.empty());
     }
 }
@@ -160,7 +160,7 @@ TEST(QuoteService, PageHasTheHeadingsAndOneRowPerSymbolInOrder)
 {
     QuoteMarket market(5);
     QuoteService service(market);
-    const QuoteReply reply = service.get(kPrefix + "XYZ+ABC++%3Cb%3E%26co%22+ABC");
+    const QuoteReply reply = service.Get(kPrefix + "XYZ+ABC++%3Cb%3E%26co%22+ABC");
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body.find("<html>"), 0u);
     EXPECT_NE(reply.body.find("<title>"), std::string::npos);
@@ -183,7 +183,7 @@ TEST(QuoteService, PageHasTheHeadingsAndOneRowPerSymbolInOrder)
     // Fraction format: no decimal points in the prices.
     EXPECT_EQ(rows[1][1].find('.'), std::string::npos);
 
-    const QuoteReply decimals = service.get("/cgi-bin/squote.exe?format=decimal&TICKER=XYZ");
+    const QuoteReply decimals = service.Get("/cgi-bin/squote.exe?format=decimal&TICKER=XYZ");
     const auto decimalRows = firstTable(decimals.body);
     ASSERT_EQ(decimalRows.size(), 2u);
     EXPECT_NE(decimalRows[1][1].find('.'), std::string::npos);
@@ -208,7 +208,7 @@ TEST(QuoteService, BadRequestsGetAnErrorPageWithoutATable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        const QuoteReply reply = service.get(c.target);
+        const QuoteReply reply = service.Get(c.target);
         EXPECT_EQ(reply.status, c.status);
         EXPECT_NE(reply.body.find("<html>"), std::string::npos);
         EXPECT_EQ(reply.body.find("<table"), std::string::npos);
@@ -229,7 +229,7 @@ TEST(QuoteMarket, SameSeedAndRequestsGiveTheSameQuotes)
             std::string ticker;
             for (std::size_t i = 0; i < symbols.size(); ++i)
                 ticker += (i > 0 ? "+" : "") + symbols[i];
-            pages += service.get(kPrefix + ticker).body;
+            pages += service.Get(kPrefix + ticker).body;
         }
         return pages;
     };
@@ -239,10 +239,10 @@ TEST(QuoteMarket, SameSeedAndRequestsGiveTheSameQuotes)
     // Each symbol has its own walk: asking for XYZ does not move ABC.
     QuoteMarket a(9);
     QuoteMarket b(9);
-    a.quotes({"XYZ"});
-    a.quotes({"XYZ"});
-    const Quote fromA = a.quotes({"ABC"})[0];
-    const Quote fromB = b.quotes({"ABC"})[0];
+    a.Quotes({"XYZ"});
+    a.Quotes({"XYZ"});
+    const Quote fromA = a.Quotes({"ABC"})[0];
+    const Quote fromB = b.Quotes({"ABC"})[0];
     EXPECT_EQ(fromA.last, fromB.last);
     EXPECT_EQ(fromA.volume, fromB.volume);
 }
@@ -253,10 +253,10 @@ TEST(QuoteMarket, WalkStaysPlausible)
     std::vector<std::string> symbols;
     for (int i = 0; i < 40; ++i)
         symbols.push_back("S" + std::to_string(i));
-    std::vector<Quote> previous = market.quotes(symbols);
+    std::vector<Quote> previous = market.Quotes(symbols);
     bool moved = false;
     for (int step = 0; step < 3000; ++step) {
-        const std::vector<Quote> now = market.quotes(symbols);
+        const std::vector<Quote> now = market.Quotes(symbols);
         for (std::size_t i = 0; i < now.size(); ++i) {
             const Quote& q = now[i];
             ASSERT_GE(q.last, 1) << q.symbol;
@@ -282,18 +282,18 @@ TEST(QuoteMarket, FixedQuotesFromCsv)
                            "\n"
                            "XYZ,7 3/8\n");
     std::string error;
-    ASSERT_TRUE(market.loadFixedQuotes(csv, error)) << error;
+    ASSERT_TRUE(market.LoadFixedQuotes(csv, error)) << error;
     for (int i = 0; i < 3; ++i) {
-        const std::vector<Quote> q = market.quotes({"ABC", "XYZ", "OTHER"});
+        const std::vector<Quote> q = market.Quotes({"ABC", "XYZ", "OTHER"});
         EXPECT_EQ(q[0].last, 98);
-        EXPECT_EQ(q[0].change(), 4);
+        EXPECT_EQ(q[0].Change(), 4);
         EXPECT_EQ(q[0].open, 94);
         EXPECT_EQ(q[0].high, 100);
         EXPECT_EQ(q[0].low, 93);
         EXPECT_EQ(q[0].volume, 12345u);
         EXPECT_EQ(q[0].minuteOfDay, 15 * 60 + 59);
         EXPECT_EQ(q[1].last, 59);
-        EXPECT_EQ(q[1].change(), 0);
+        EXPECT_EQ(q[1].Change(), 0);
         EXPECT_EQ(q[2].symbol, "OTHER");
     }
 
@@ -302,7 +302,7 @@ TEST(QuoteMarket, FixedQuotesFromCsv)
         SCOPED_TRACE(text);
         std::istringstream in(std::string("# ok\n") + text);
         error.clear();
-        EXPECT_FALSE(market.loadFixedQuotes(in, error));
+        EXPECT_FALSE(market.LoadFixedQuotes(in, error));
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     }
 }
