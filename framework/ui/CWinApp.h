@@ -29,10 +29,10 @@
 
 class CCommandLineInfo;
 class CDocTemplate;
-class CInstanceChannel;
 class CDocument;
 class CProfile;
 class CRecentFileList;
+class CShellIntegration;
 class QEventLoop;
 
 class CWinApp : public CCmdTarget {
@@ -196,11 +196,7 @@ private:
     CObList m_templateList;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
     std::unique_ptr<CProfile> m_pProfile;
-    std::unique_ptr<CInstanceChannel> m_pInstanceChannel;
-    bool m_bOtherInstanceRunning = false;
-    // Hands the command line's file (or none) to the running instance;
-    // true when it took the request.
-    bool HandToRunningInstance(const CCommandLineInfo& rCmdInfo);
+    std::unique_ptr<CShellIntegration> m_pShellIntegration;
     // Set when the command line's work ended the start on purpose
     // (printing): AfxWinMain then keeps exit code 0.
     bool m_bShellCommandDone = false;
