@@ -392,7 +392,6 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
                                                               kMaxRecentFileDisplayLength);
         m_pRecentFileList->ReadList(*this);
     }
-    m_nNumPreviewPages = GetProfileInt("Settings", "PreviewPages", 0);
     ReportUnreadableProfile();
 }
 

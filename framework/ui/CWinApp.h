@@ -86,10 +86,9 @@ public:
     CString GetProfilePath() const;
 
     // Loads the recent-file list ("Recent File List", File1..FileN, at most
-    // kMaxRecentFiles) and the standard settings ("Settings",
-    // "PreviewPages" into m_nNumPreviewPages). Without this call there is
-    // no recent-file list. A profile that exists but cannot be read is
-    // reported to the user here, once a run.
+    // kMaxRecentFiles). Without this call there is no recent-file list. A
+    // profile that exists but cannot be read is reported to the user here,
+    // once a run.
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     // Puts a file at the front of the recent-file list, as an absolute
     // path. Documents call it when they are opened or saved under a name.
@@ -162,8 +161,6 @@ public:
     CString m_pszHelpFilePath;
     CWnd* m_pMainWnd = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;
-    // "Settings"/"PreviewPages" from the profile; nothing previews here.
-    UINT m_nNumPreviewPages = 0;
     // The command line, without the program name.
     std::vector<CString> m_argv;
 
