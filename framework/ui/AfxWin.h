@@ -67,17 +67,10 @@ struct CREATESTRUCT {
 constexpr DWORD WS_OVERLAPPED = 0x00000000u;
 constexpr DWORD WS_POPUP = 0x80000000u;
 constexpr DWORD WS_CHILD = 0x40000000u;
-constexpr DWORD WS_MINIMIZE = 0x20000000u;
 constexpr DWORD WS_VISIBLE = 0x10000000u;
 constexpr DWORD WS_DISABLED = 0x08000000u;
-constexpr DWORD WS_CLIPSIBLINGS = 0x04000000u;
-constexpr DWORD WS_CLIPCHILDREN = 0x02000000u;
-constexpr DWORD WS_MAXIMIZE = 0x01000000u;
 constexpr DWORD WS_CAPTION = 0x00C00000u;
 constexpr DWORD WS_BORDER = 0x00800000u;
-constexpr DWORD WS_DLGFRAME = 0x00400000u;
-constexpr DWORD WS_VSCROLL = 0x00200000u;
-constexpr DWORD WS_HSCROLL = 0x00100000u;
 constexpr DWORD WS_SYSMENU = 0x00080000u;
 constexpr DWORD WS_THICKFRAME = 0x00040000u;
 constexpr DWORD WS_GROUP = 0x00020000u;
@@ -86,14 +79,10 @@ constexpr DWORD WS_MINIMIZEBOX = 0x00020000u;
 constexpr DWORD WS_MAXIMIZEBOX = 0x00010000u;
 constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-constexpr DWORD WS_CHILDWINDOW = WS_CHILD;
-
-constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200u;
 
 // Frame styles.
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000u;
 constexpr DWORD FWS_PREFIXTITLE = 0x00004000u;
-constexpr DWORD FWS_SNAPTOBARS = 0x00002000u;
 
 // The style a frame gives the view it creates.
 constexpr DWORD AFX_WS_DEFAULT_VIEW = WS_CHILD | WS_VISIBLE | WS_BORDER;
@@ -104,31 +93,16 @@ constexpr DWORD CBRS_ALIGN_TOP = 0x2000u;
 constexpr DWORD CBRS_ALIGN_RIGHT = 0x4000u;
 constexpr DWORD CBRS_ALIGN_BOTTOM = 0x8000u;
 constexpr DWORD CBRS_ALIGN_ANY = 0xF000u;
-constexpr DWORD CBRS_BORDER_LEFT = 0x0100u;
 constexpr DWORD CBRS_BORDER_TOP = 0x0200u;
-constexpr DWORD CBRS_BORDER_RIGHT = 0x0400u;
 constexpr DWORD CBRS_BORDER_BOTTOM = 0x0800u;
-constexpr DWORD CBRS_BORDER_ANY = 0x0F00u;
 constexpr DWORD CBRS_TOOLTIPS = 0x0010u;
 constexpr DWORD CBRS_FLYBY = 0x0020u;
-constexpr DWORD CBRS_FLOAT_MULTI = 0x0040u;
-constexpr DWORD CBRS_HIDE_INPLACE = 0x0008u;
 constexpr DWORD CBRS_SIZE_DYNAMIC = 0x0004u;
-constexpr DWORD CBRS_SIZE_FIXED = 0x0002u;
-constexpr DWORD CBRS_FLOATING = 0x0001u;
 constexpr DWORD CBRS_GRIPPER = 0x00400000u;
-constexpr DWORD CBRS_NOALIGN = 0x0000u;
-constexpr DWORD CBRS_LEFT = CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT;
 constexpr DWORD CBRS_TOP = CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM;
-constexpr DWORD CBRS_RIGHT = CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT;
 constexpr DWORD CBRS_BOTTOM = CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP;
 
-// Toolbar button styles (as held in a toolbar's button list).
-constexpr UINT TBBS_BUTTON = 0x0000u;
-constexpr UINT TBBS_SEPARATOR = 0x0001u;
-
 // Status pane styles.
-constexpr UINT SBPS_NORMAL = 0x0000u;
 constexpr UINT SBPS_NOBORDERS = 0x0100u;
 constexpr UINT SBPS_POPOUT = 0x0200u;
 constexpr UINT SBPS_DISABLED = 0x04000000u;
@@ -137,17 +111,12 @@ constexpr UINT SBPS_STRETCH = 0x08000000u;
 // Show states.
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_NORMAL = 1;
 constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_MAXIMIZE = 3;
-constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWMINNOACTIVE = 7;
-constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
-constexpr int SW_SHOWDEFAULT = 10;
 
 // GetWindowLong / SetWindowLong indexes.
 constexpr int GWL_STYLE = -16;
@@ -164,16 +133,10 @@ constexpr UINT MB_RETRYCANCEL = 0x00000005u;
 constexpr UINT MB_TYPEMASK = 0x0000000Fu;
 constexpr UINT MB_ICONHAND = 0x00000010u;
 constexpr UINT MB_ICONSTOP = MB_ICONHAND;
-constexpr UINT MB_ICONERROR = MB_ICONHAND;
 constexpr UINT MB_ICONQUESTION = 0x00000020u;
 constexpr UINT MB_ICONEXCLAMATION = 0x00000030u;
-constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
 constexpr UINT MB_ICONASTERISK = 0x00000040u;
-constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
 constexpr UINT MB_ICONMASK = 0x000000F0u;
-constexpr UINT MB_DEFBUTTON1 = 0x00000000u;
-constexpr UINT MB_DEFBUTTON2 = 0x00000100u;
-constexpr UINT MB_DEFBUTTON3 = 0x00000200u;
 constexpr UINT MB_DEFMASK = 0x00000F00u;
 
 // Dialog results.
@@ -188,15 +151,9 @@ constexpr int IDNO = 7;
 // List control: view types and styles.
 constexpr DWORD LVS_ICON = 0x0000u;
 constexpr DWORD LVS_REPORT = 0x0001u;
-constexpr DWORD LVS_SMALLICON = 0x0002u;
-constexpr DWORD LVS_LIST = 0x0003u;
 constexpr DWORD LVS_TYPEMASK = 0x0003u;
 constexpr DWORD LVS_SINGLESEL = 0x0004u;
 constexpr DWORD LVS_SHOWSELALWAYS = 0x0008u;
-constexpr DWORD LVS_SORTASCENDING = 0x0010u;
-constexpr DWORD LVS_SORTDESCENDING = 0x0020u;
-constexpr DWORD LVS_NOLABELWRAP = 0x0080u;
-constexpr DWORD LVS_EDITLABELS = 0x0200u;
 constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000u;
 constexpr DWORD LVS_NOSORTHEADER = 0x8000u;
 
@@ -205,13 +162,7 @@ constexpr int LVCFMT_RIGHT = 0x0001;
 constexpr int LVCFMT_CENTER = 0x0002;
 constexpr int LVCFMT_JUSTIFYMASK = 0x0003;
 
-constexpr UINT LVCF_FMT = 0x0001u;
-constexpr UINT LVCF_WIDTH = 0x0002u;
-constexpr UINT LVCF_TEXT = 0x0004u;
-constexpr UINT LVCF_SUBITEM = 0x0008u;
-
 constexpr UINT LVIF_TEXT = 0x0001u;
-constexpr UINT LVIF_IMAGE = 0x0002u;
 constexpr UINT LVIF_PARAM = 0x0004u;
 constexpr UINT LVIF_STATE = 0x0008u;
 
@@ -223,16 +174,10 @@ constexpr int LVNI_FOCUSED = 0x0001;
 constexpr int LVNI_SELECTED = 0x0002;
 
 // Dialog controls.
-constexpr DWORD ES_LEFT = 0x0000u;
-constexpr DWORD ES_CENTER = 0x0001u;
-constexpr DWORD ES_RIGHT = 0x0002u;
 constexpr DWORD ES_PASSWORD = 0x0020u;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080u;
 constexpr DWORD ES_READONLY = 0x0800u;
-constexpr DWORD ES_NUMBER = 0x2000u;
-constexpr DWORD BS_PUSHBUTTON = 0x0000u;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001u;
-constexpr DWORD SS_LEFT = 0x0000u;
 constexpr DWORD SS_CENTER = 0x0001u;
 constexpr DWORD SS_RIGHT = 0x0002u;
 constexpr DWORD SS_ICON = 0x0003u;
@@ -242,11 +187,7 @@ constexpr DWORD DS_MODALFRAME = 0x0080u;
 
 // Help commands.
 constexpr UINT HELP_CONTEXT = 0x0001u;
-constexpr UINT HELP_QUIT = 0x0002u;
 constexpr UINT HELP_CONTENTS = 0x0003u;
-
-// Sounds for MessageBeep.
-constexpr UINT MB_SIMPLEBEEP = 0xFFFFFFFFu;
 
 // The application object and its main window (nullptr when none).
 CWinApp* AfxGetApp();

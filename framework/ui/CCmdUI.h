@@ -26,7 +26,6 @@ public:
     UINT m_nID = 0;
     UINT m_nIndex = 0;
     BOOL m_bEnableChanged = FALSE;
-    BOOL m_bContinueRouting = FALSE;
 
 protected:
     // What the element does with each call; the base records nothing, so a

@@ -21,10 +21,6 @@ void CCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL)
             m_nShellCommand = FilePrint;
         else if (flag == "dde")
             m_nShellCommand = FileDDE;
-        else if (flag == "embedding")
-            m_bRunEmbedded = TRUE;
-        else if (flag == "automation")
-            m_bRunAutomated = TRUE;
         return;
     }
     if (m_strFileName.IsEmpty()) {

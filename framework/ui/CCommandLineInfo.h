@@ -29,9 +29,6 @@ public:
     // begin with "/" here too; "/x.quo" or "/home/a" are files.
     static bool IsFlag(const CString& arg);
 
-    BOOL m_bShowSplash = TRUE;
-    BOOL m_bRunEmbedded = FALSE;
-    BOOL m_bRunAutomated = FALSE;
     Command m_nShellCommand = FileNew;
     CString m_strFileName;
     CString m_strPrinterName;

@@ -114,15 +114,13 @@ CDocument* CDocTemplate::CreateNewDocument()
     return pDoc;
 }
 
-CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther)
+CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd*)
 {
     if (!m_frameFactory)
         return nullptr;
     CCreateContext context;
-    context.m_pCurrentFrame = pOther;
     context.m_pCurrentDoc = pDoc;
     context.m_pfnCreateView = m_viewFactory;
-    context.m_pNewDocTemplate = this;
     CFrameWnd* pFrame = m_frameFactory();
     if (pFrame == nullptr)
         return nullptr;

@@ -73,9 +73,9 @@ public:
 
     // A new document, already in the list, or nullptr.
     virtual CDocument* CreateNewDocument();
-    // A new frame with a view on pDoc (pOther: the frame to take the view
-    // class from, for Window > New Window), or nullptr. The frame is not
-    // shown yet.
+    // A new frame with a view on pDoc, or nullptr. The view comes from the
+    // template's view factory, also for Window > New Window (pOther, the
+    // frame it was chosen in, changes nothing). The frame is not shown yet.
     virtual CFrameWnd* CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther);
     // Sends OnInitialUpdate to the frame's views and shows the frame.
     virtual void InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE);

@@ -5,44 +5,18 @@
 #include "CControlBar.h"
 #include "CDocTemplate.h"
 #include "CDocument.h"
-#include "CRecentFileList.h"
+#include "CFileDropTarget.h"
+#include "CFrameAccelerators.h"
+#include "CFrameEventFilter.h"
+#include "CFrameMenuBuilder.h"
 #include "CStatusBar.h"
+#include "CStatusTipRelay.h"
 #include "CWinApp.h"
 
 #include <QAction>
-#include <QCloseEvent>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
-#include <QKeySequence>
+#include <QEvent>
 #include <QMainWindow>
-#include <QMenu>
 #include <QMenuBar>
-#include <QStatusTipEvent>
-
-// Turns the frame widget's close requests into WM_CLOSE and status tips
-// (menu and toolbar prompts) into the frame's message pane.
-class CFrameEventFilter : public QObject {
-public:
-    explicit CFrameEventFilter(CFrameWnd* pFrame) : m_pFrame(pFrame) {}
-
-    // The frame may go from inside FilterEvent (its close): this filter
-    // then goes after the event, not while Qt is still calling it.
-    void Orphan()
-    {
-        m_pFrame = nullptr;
-        deleteLater();
-    }
-
-protected:
-    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
-    {
-        return m_pFrame != nullptr && m_pFrame->FilterEvent(pWatched, pEvent);
-    }
-
-private:
-    CFrameWnd* m_pFrame;
-};
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 
@@ -56,7 +30,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateViewStatusBar)
 END_MESSAGE_MAP()
 
-CFrameWnd::CFrameWnd() = default;
+CFrameWnd::CFrameWnd() : m_recentFileMenu(*this) {}
 
 CFrameWnd::~CFrameWnd()
 {
@@ -234,42 +208,11 @@ bool CFrameWnd::FilterEvent(QObject* pWatched, QEvent* pEvent)
         AfxRunGuarded([this] { SendMessage(WM_CLOSE); });
         return true;
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(pEvent);
-        if (!drag->mimeData()->hasUrls())
-            return false;
-        drag->acceptProposedAction();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(pEvent);
-        QStringList files;
-        for (const QUrl& url : drop->mimeData()->urls()) {
-            if (url.isLocalFile())
-                files << url.toLocalFile();
-        }
-        drop->acceptProposedAction();
-        // Opened after the drop has finished, outside the drag's own loop.
-        QMetaObject::invokeMethod(GetWidget(), [files] {
-            AfxRunGuarded([&files] {
-                for (const QString& file : files) {
-                    if (CWinApp* app = AfxGetApp())
-                        app->OpenDocumentFile(AfxFromQString(file));
-                }
-            });
-        }, Qt::QueuedConnection);
-        return true;
-    }
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return CFileDropTarget::HandleEvent(GetWidget(), pEvent);
     case QEvent::StatusTip:
-        if (GetMessageBar() != nullptr) {
-            const QString tip = static_cast<QStatusTipEvent*>(pEvent)->tip();
-            if (tip.isEmpty())
-                SetMessageText(AFX_IDS_IDLEMESSAGE);
-            else
-                SetMessageText(AfxFromQString(tip));
-            return true;
-        }
-        return false;
+        return CStatusTipRelay::HandleEvent(*this, pEvent);
     default:
         return false;
     }
@@ -540,106 +483,12 @@ void CFrameWnd::OnIdleUpdateCmdUI()
 
 void CFrameWnd::UpdateRecentFileMenu()
 {
-    CWinApp* app = AfxGetApp();
-    const CRecentFileList* pList = app != nullptr ? app->GetRecentFiles() : nullptr;
-    const int nCount = pList != nullptr ? pList->GetSize() : 0;
-    for (UINT i = 0; i < CWinApp::kMaxRecentFiles; ++i) {
-        CCmdRecord* pRecord = GetCommandRecord(ID_FILE_MRU_FILE1 + i, FALSE);
-        if (pRecord == nullptr)
-            break;
-        const int nIndex = static_cast<int>(i);
-        const bool bListed = nIndex < nCount;
-        if (bListed)
-            pRecord->SetText(pList->GetMenuText(nIndex));
-        else if (i == 0)
-            pRecord->SetText(m_strRecentFilePlaceholder);
-        // Only real changes touch the action (idle passes must stay quiet).
-        QAction* action = pRecord->GetAction();
-        const bool bVisible = bListed || i == 0;
-        if (action->isVisible() != bVisible)
-            action->setVisible(bVisible);
-    }
+    m_recentFileMenu.Update();
 }
 
 std::vector<QMenu*> CFrameWnd::BuildMenu(UINT nIDResource)
 {
-    std::vector<QMenu*> result;
-    const AfxMenuResource* res = AfxResources::Get().FindMenu(nIDResource);
-    QWidget* owner = GetWidget();
-    if (res == nullptr || owner == nullptr)
-        return result;
-
-    std::function<void(QMenu*, const std::vector<AfxMenuItem>&)> fill =
-        [&](QMenu* menu, const std::vector<AfxMenuItem>& items) {
-            for (const AfxMenuItem& item : items) {
-                switch (item.kind) {
-                case AfxMenuItem::Separator:
-                    menu->addSeparator();
-                    break;
-                case AfxMenuItem::Popup:
-                    fill(menu->addMenu(AfxToQString(item.text)), item.items);
-                    break;
-                case AfxMenuItem::Item: {
-                    CCmdRecord* record = GetCommandRecord(item.nID);
-                    if (record == nullptr)
-                        break;
-                    if (record->GetMenuText().IsEmpty())
-                        record->SetMenuText(item.text);
-                    if ((item.nFlags & AfxMenuItem::Grayed) != 0)
-                        record->SetEnabled(FALSE);
-                    menu->addAction(record->GetAction());
-                    if (item.nID == ID_FILE_MRU_FILE1) {
-                        // The places of the rest of the list follow the
-                        // first; UpdateRecentFileMenu shows the used ones.
-                        if (m_strRecentFilePlaceholder.IsEmpty())
-                            m_strRecentFilePlaceholder = item.text;
-                        CWinApp* app = AfxGetApp();
-                        const CRecentFileList* pList = app != nullptr ? app->GetRecentFiles() : nullptr;
-                        const UINT nPlaces = pList != nullptr ? pList->GetMaxSize() : 1;
-                        for (UINT i = 1; i < nPlaces; ++i) {
-                            CCmdRecord* more = GetCommandRecord(ID_FILE_MRU_FILE1 + i);
-                            more->GetAction()->setVisible(false);
-                            menu->addAction(more->GetAction());
-                        }
-                    }
-                    break;
-                }
-                }
-            }
-        };
-
-    for (const AfxMenuItem& top : *res) {
-        auto* menu = new QMenu(AfxToQString(top.text), owner);
-        if (top.kind == AfxMenuItem::Popup) {
-            fill(menu, top.items);
-        } else if (top.kind == AfxMenuItem::Item) {
-            fill(menu, { top });
-        }
-        // The items' states are asked for when the menu opens, and the
-        // prompt pane returns to its idle text when it closes.
-        QObject::connect(menu, &QMenu::aboutToShow, SignalContext(), [this, menu] {
-            AfxRunGuarded([this, menu] {
-                std::function<void(QMenu*)> update = [&](QMenu* m) {
-                    for (QAction* a : m->actions()) {
-                        if (a->menu() != nullptr)
-                            update(a->menu());
-                        else if (a->data().isValid())
-                            if (CCmdRecord* r = GetCommandRecord(a->data().toUInt(), FALSE))
-                                UpdateCommandRecord(r);
-                    }
-                };
-                update(menu);
-                UpdateRecentFileMenu();
-                OnMenuAboutToShow(menu);
-            });
-        });
-        QObject::connect(menu, &QMenu::aboutToHide, SignalContext(), [this] {
-            if (GetMessageBar() != nullptr)
-                SetMessageText(AFX_IDS_IDLEMESSAGE);
-        });
-        result.push_back(menu);
-    }
-    return result;
+    return CFrameMenuBuilder::Build(*this, nIDResource);
 }
 
 void CFrameWnd::OnMenuAboutToShow(QMenu*)
@@ -678,17 +527,5 @@ void CFrameWnd::ShowMenuSet(const std::vector<QMenu*>& menus)
 
 void CFrameWnd::LoadAccelTable(UINT nIDResource)
 {
-    const AfxAccelResource* table = AfxResources::Get().FindAccelerators(nIDResource);
-    if (table == nullptr)
-        return;
-    std::map<UINT, QList<QKeySequence>> keys;
-    for (const AfxAccelEntry& entry : *table) {
-        const QKeySequence key = QKeySequence::fromString(AfxToQString(entry.key), QKeySequence::PortableText);
-        if (!key.isEmpty())
-            keys[entry.nCmd].append(key);
-    }
-    for (const auto& entry : keys) {
-        if (CCmdRecord* record = GetCommandRecord(entry.first))
-            record->SetShortcuts(entry.second);
-    }
+    CFrameAccelerators::Load(*this, nIDResource);
 }

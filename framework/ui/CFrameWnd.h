@@ -13,6 +13,7 @@
 
 #include "AfxRes.h"
 #include "CCmdUI.h"
+#include "CRecentFileMenu.h"
 #include "CView.h"
 
 #include <QPointer>
@@ -158,13 +159,13 @@ protected:
     std::map<UINT, std::vector<QMenu*>> m_menus;
     UINT m_nIDMenuShown = 0;
     bool m_bDestroying = false;
-    // The menu text of the recent-file item while the list is empty.
-    CString m_strRecentFilePlaceholder;
     // The title this frame last gave its window (UpdateFrameTitleForDocument).
     std::optional<CString> m_titleShown;
 
 private:
     friend class CFrameEventFilter;
+    friend class CFrameMenuBuilder;
     void ShowMenuSet(const std::vector<QMenu*>& menus);
     CFrameEventFilter* m_pEventFilter = nullptr;
+    CRecentFileMenu m_recentFileMenu;
 };

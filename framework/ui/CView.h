@@ -22,9 +22,6 @@ struct CCreateContext {
     std::function<class CView*()> m_pfnCreateView;
     const CRuntimeClass* m_pNewViewClass = nullptr;
     CDocument* m_pCurrentDoc = nullptr;
-    class CDocTemplate* m_pNewDocTemplate = nullptr;
-    class CView* m_pLastView = nullptr;
-    CFrameWnd* m_pCurrentFrame = nullptr;
 };
 
 class CView : public CWnd {

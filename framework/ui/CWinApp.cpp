@@ -3,22 +3,20 @@
 #include "AfxRes.h"
 #include "AfxResources.h"
 #include "CCommandLineInfo.h"
+#include "CDocFileDialog.h"
 #include "CDocTemplate.h"
-#include "CDesktopOpener.h"
 #include "CDocument.h"
 #include "CFrameWnd.h"
-#include "CInstanceChannel.h"
+#include "CHelpOpener.h"
 #include "CProfile.h"
 #include "CRecentFileList.h"
-#include "CShellRegistration.h"
+#include "CShellIntegration.h"
 #include "CView.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 
 #include <unistd.h>
 
@@ -47,23 +45,6 @@ CString ExecutableBaseName(const char* argv0)
     return AfxFromQString(QFileInfo(path).fileName());
 }
 
-// A wildcard pattern that matches ext in any letter case ("*.[qQ][uU][oO]"
-// for ".QUO"): names here are case-sensitive, and files made elsewhere
-// carry the extension in either case.
-QString AnyCasePattern(const QString& ext)
-{
-    QString pattern = QStringLiteral("*");
-    for (const QChar ch : ext) {
-        if (ch.toLower() != ch.toUpper())
-            pattern += u'[' + QString(ch.toLower()) + QString(ch.toUpper()) + u']';
-        else if (ch == u'[' || ch == u']' || ch == u'*' || ch == u'?')
-            pattern += u'[' + QString(ch) + u']';
-        else
-            pattern += ch;
-    }
-    return pattern;
-}
-
 } // namespace
 
 CWinApp* AfxGetApp()
@@ -84,7 +65,8 @@ BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
     ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
 END_MESSAGE_MAP()
 
-CWinApp::CWinApp(LPCSTR lpszAppName) : m_pszAppName(lpszAppName)
+CWinApp::CWinApp(LPCSTR lpszAppName)
+    : m_pszAppName(lpszAppName), m_pShellIntegration(std::make_unique<CShellIntegration>(*this))
 {
     // The newest application object is the current one; tests make many.
     CurrentApp() = this;
@@ -279,69 +261,8 @@ BOOL CWinApp::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD, BOOL bO
         if (pos != nullptr)
             pTemplate = GetNextDocTemplate(pos);
     }
-    // Each filter's text as the user reads it, and the patterns it really
-    // applies: the texts keep the familiar wording ("Tarvex Files (*.quo)",
-    // "All Files (*.*)"), while the patterns match the extension in any
-    // letter case, and every file for "*.*", as that wording promises.
-    QStringList filters;
-    std::vector<QStringList> patterns;
-    QString defaultSuffix;
-    if (pTemplate != nullptr) {
-        CString filterName;
-        CString filterExt;
-        if (pTemplate->GetDocString(filterName, CDocTemplate::filterName)
-            && pTemplate->GetDocString(filterExt, CDocTemplate::filterExt)) {
-            const QString ext = AfxToQString(filterExt);
-            filters << AfxToQString(filterName);
-            patterns.push_back({ AnyCasePattern(ext.startsWith(u'.') ? ext : u'.' + ext) });
-            defaultSuffix = ext.mid(ext.startsWith(u'.') ? 1 : 0);
-        }
-    }
-    filters << AfxToQString(AfxLoadString(AFX_IDS_ALLFILTER));
-    patterns.push_back({ QStringLiteral("*") });
-
     QWidget* parent = m_pMainWnd != nullptr ? m_pMainWnd->GetWidget() : nullptr;
-    QFileDialog dialog(parent, AfxToQString(AfxLoadString(nIDSTitle)));
-    // The desktop's own dialog would read the patterns from the texts and
-    // match them case-sensitively; this one lets the patterns be set.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    if (!defaultSuffix.isEmpty())
-        dialog.setDefaultSuffix(defaultSuffix);
-    if (!fileName.IsEmpty()) {
-        const QFileInfo proposed(AfxToQString(fileName));
-        if (proposed.isAbsolute())
-            dialog.setDirectory(proposed.absolutePath());
-        dialog.selectFile(proposed.fileName());
-    }
-
-    // The dialog sets its model's patterns from a filter's text whenever
-    // the user picks one (and then announces the choice); ours replace them.
-    auto* model = dialog.findChild<QFileSystemModel*>();
-    auto applyPatterns = [model, filters, patterns](const QString& filter) {
-        const auto index = filters.indexOf(filter);
-        if (model != nullptr && index >= 0 && static_cast<size_t>(index) < patterns.size())
-            model->setNameFilters(patterns[static_cast<size_t>(index)]);
-    };
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, applyPatterns);
-    applyPatterns(dialog.selectedNameFilter());
-    if (!bOpenFileDialog) {
-        // Saving, the dialog gives the typed name the extension of the
-        // filter picked, which for "*.*" is "*"; the name keeps its own.
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, defaultSuffix] {
-            const QString typed = QFileInfo(dialog.selectedFiles().value(0)).fileName();
-            if (typed.endsWith(QStringLiteral(".*")))
-                dialog.selectFile(typed.left(typed.size() - 2)
-                                  + (defaultSuffix.isEmpty() ? QString() : u'.' + defaultSuffix));
-        });
-    }
-
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return FALSE;
-    fileName = AfxFromQString(dialog.selectedFiles().front());
-    return TRUE;
+    return CDocFileDialog::Prompt(parent, fileName, nIDSTitle, bOpenFileDialog, pTemplate);
 }
 
 void CWinApp::OnAppExit()
@@ -352,27 +273,7 @@ void CWinApp::OnAppExit()
 
 void CWinApp::WinHelp(DWORD_PTR, UINT)
 {
-    CString path = m_pszHelpFilePath;
-    if (path.IsEmpty()) {
-        char buffer[PATH_MAX];
-        const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        if (n > 0) {
-            path = CString(buffer, static_cast<int>(n));
-            const int slash = path.ReverseFind('/');
-            const int dot = path.ReverseFind('.');
-            if (dot > slash)
-                path = path.Left(dot);
-            path += ".hlp";
-        }
-    }
-    const QString file = AfxToQString(path);
-    // The opener's verdict comes later (it exits non-zero when nothing on
-    // the machine takes the file); the message then comes from the loop.
-    const auto failed = [] {
-        AfxRunGuarded([] { AfxMessageBox(AFX_IDP_FAILED_TO_LAUNCH_HELP, MB_ICONEXCLAMATION); });
-    };
-    if (path.IsEmpty() || !QFileInfo::exists(file) || !CDesktopOpener::Open(file, failed))
-        failed();
+    CHelpOpener::Open(m_pszHelpFilePath);
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
@@ -389,91 +290,12 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 
 void CWinApp::EnableShellOpen()
 {
-    CInstanceChannel::ClaimStatus status = CInstanceChannel::ClaimStatus::Unavailable;
-    QString error;
-    m_pInstanceChannel = CInstanceChannel::Claim(CInstanceChannel::ChannelName(AfxToQString(m_pszAppName)),
-                                                 &status, &error);
-    m_bOtherInstanceRunning = status == CInstanceChannel::ClaimStatus::OtherRunning;
-    if (!m_pInstanceChannel) {
-        if (!m_bOtherInstanceRunning)
-            std::fprintf(stderr, "%s: no single-instance service: %s\n", m_pszAppName.GetString(),
-                         error.toLocal8Bit().constData());
-        return;
-    }
-    const auto toFront = [this] {
-        if (m_pMainWnd != nullptr) {
-            if (QWidget* pWidget = m_pMainWnd->GetWidget()) {
-                if (pWidget->isMinimized())
-                    pWidget->showNormal();
-                pWidget->show();
-                pWidget->raise();
-                pWidget->activateWindow();
-            }
-        }
-    };
-    m_pInstanceChannel->SetOpenRequestHandler([this, toFront](const QStringList& paths) {
-        for (const QString& path : paths)
-            OpenDocumentFile(path.toUtf8().constData());
-        toFront();
-    });
-    // A start without arguments has the effect here that it would have
-    // had on its own: a new empty page.
-    m_pInstanceChannel->SetNewPageRequestHandler([this, toFront] {
-        AfxRunGuarded([this] {
-            if (!RouteCommand(ID_FILE_NEW, CN_COMMAND, nullptr))
-                OnFileNew();
-        });
-        toFront();
-    });
-}
-
-bool CWinApp::HandToRunningInstance(const CCommandLineInfo& rCmdInfo)
-{
-    const QString channel = CInstanceChannel::ChannelName(AfxToQString(m_pszAppName));
-    if (rCmdInfo.m_nShellCommand == CCommandLineInfo::FileNew)
-        return CInstanceChannel::RequestNewPage(channel, 3000);
-    QStringList paths;
-    if (rCmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen)
-        paths << QFileInfo(AfxToQString(rCmdInfo.m_strFileName)).absoluteFilePath();
-    int nAccepted = 0;
-    if (!CInstanceChannel::SendToPrimary(channel, paths, 3000,
-                                         &nAccepted))
-        return false;
-    // The running instance takes only files that exist; for any other the
-    // user hears why from this start, as a start of its own would say.
-    if (nAccepted < paths.size())
-        OpenDocumentFile(rCmdInfo.m_strFileName);
-    return true;
+    m_pShellIntegration->ClaimInstanceChannel();
 }
 
 void CWinApp::RegisterShellFileTypes(BOOL)
 {
-    POSITION pos = GetFirstDocTemplatePosition();
-    if (pos == nullptr || m_shellNames.mimeType.IsEmpty())
-        return;
-    CDocTemplate* pTemplate = GetNextDocTemplate(pos);
-    CString typeId, typeName, extension;
-    pTemplate->GetDocString(typeId, CDocTemplate::regFileTypeId);
-    pTemplate->GetDocString(typeName, CDocTemplate::regFileTypeName);
-    pTemplate->GetDocString(extension, CDocTemplate::filterExt);
-    if (typeId.IsEmpty() || extension.IsEmpty())
-        return;
-
-    CShellRegistration::Info info;
-    info.typeId = AfxToQString(typeId);
-    info.typeName = AfxToQString(typeName);
-    info.extension = AfxToQString(extension).toLower();
-    info.mimeType = AfxToQString(m_shellNames.mimeType);
-    info.desktopId = AfxToQString(m_shellNames.desktopId);
-    info.programName = AfxToQString(m_pszAppName);
-    info.executable = QCoreApplication::applicationFilePath();
-    info.iconName = AfxToQString(m_shellNames.iconName);
-    info.typeIconName = AfxToQString(m_shellNames.typeIconName);
-    info.comment = AfxToQString(m_shellNames.comment);
-    QString error;
-    if (!CShellRegistration::Register(info, &error))
-        std::fprintf(stderr, "%s: file type not registered: %s\n", m_pszAppName.GetString(),
-                     error.toLocal8Bit().constData());
+    m_pShellIntegration->RegisterFileTypes();
 }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
@@ -481,11 +303,11 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     // Another instance runs: it opens this start's file (or just comes to
     // the front), and this start ends without a window of its own.
     // Printing stays here: it needs no window and ends at once.
-    if (m_bOtherInstanceRunning
+    if (m_pShellIntegration->IsOtherInstanceRunning()
         && (rCmdInfo.m_nShellCommand == CCommandLineInfo::FileNew
             || rCmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen
             || rCmdInfo.m_nShellCommand == CCommandLineInfo::FileDDE)
-        && HandToRunningInstance(rCmdInfo)) {
+        && m_pShellIntegration->HandToRunningInstance(rCmdInfo)) {
         m_bShellCommandDone = true;
         return FALSE;
     }
@@ -570,7 +392,6 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
                                                               kMaxRecentFileDisplayLength);
         m_pRecentFileList->ReadList(*this);
     }
-    m_nNumPreviewPages = GetProfileInt("Settings", "PreviewPages", 0);
     ReportUnreadableProfile();
 }
 

@@ -29,10 +29,10 @@
 
 class CCommandLineInfo;
 class CDocTemplate;
-class CInstanceChannel;
 class CDocument;
 class CProfile;
 class CRecentFileList;
+class CShellIntegration;
 class QEventLoop;
 
 class CWinApp : public CCmdTarget {
@@ -86,10 +86,9 @@ public:
     CString GetProfilePath() const;
 
     // Loads the recent-file list ("Recent File List", File1..FileN, at most
-    // kMaxRecentFiles) and the standard settings ("Settings",
-    // "PreviewPages" into m_nNumPreviewPages). Without this call there is
-    // no recent-file list. A profile that exists but cannot be read is
-    // reported to the user here, once a run.
+    // kMaxRecentFiles). Without this call there is no recent-file list. A
+    // profile that exists but cannot be read is reported to the user here,
+    // once a run.
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     // Puts a file at the front of the recent-file list, as an absolute
     // path. Documents call it when they are opened or saved under a name.
@@ -162,8 +161,6 @@ public:
     CString m_pszHelpFilePath;
     CWnd* m_pMainWnd = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;
-    // "Settings"/"PreviewPages" from the profile; nothing previews here.
-    UINT m_nNumPreviewPages = 0;
     // The command line, without the program name.
     std::vector<CString> m_argv;
 
@@ -196,11 +193,7 @@ private:
     CObList m_templateList;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
     std::unique_ptr<CProfile> m_pProfile;
-    std::unique_ptr<CInstanceChannel> m_pInstanceChannel;
-    bool m_bOtherInstanceRunning = false;
-    // Hands the command line's file (or none) to the running instance;
-    // true when it took the request.
-    bool HandToRunningInstance(const CCommandLineInfo& rCmdInfo);
+    std::unique_ptr<CShellIntegration> m_pShellIntegration;
     // Set when the command line's work ended the start on purpose
     // (printing): AfxWinMain then keeps exit code 0.
     bool m_bShellCommandDone = false;

@@ -1,6 +1,8 @@
 #include "CWnd.h"
 
 #include "CCmdUI.h"
+#include "CWndMap.h"
+#include "CWndTimerHost.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,24 +10,15 @@
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimerEvent>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
-#include <unordered_map>
 #include <vector>
 
 // The window system picks the place and size.
 const RECT rectDefault = { INT32_MIN, INT32_MIN, 0, 0 };
 
 namespace {
-
-std::unordered_map<const QWidget*, CWnd*>& WidgetMap()
-{
-    static std::unordered_map<const QWidget*, CWnd*> map;
-    return map;
-}
 
 // A window's widget may be destroyed from inside one of its own event
 // handlers (a menu's click that closes the frame owning the menu, a page's
@@ -41,170 +34,7 @@ void DisposeWidget(QWidget* pWidget)
     pWidget->deleteLater();
 }
 
-// The child windows directly below pWidget: CWnd widgets found without
-// passing through another CWnd widget.
-std::vector<QPointer<QWidget>> DirectChildWindows(QWidget* pWidget)
-{
-    std::vector<QPointer<QWidget>> result;
-    std::vector<QWidget*> pending{ pWidget };
-    while (!pending.empty()) {
-        QWidget* w = pending.back();
-        pending.pop_back();
-        for (QObject* o : w->children()) {
-            auto* child = qobject_cast<QWidget*>(o);
-            if (child == nullptr)
-                continue;
-            if (WidgetMap().count(child) != 0)
-                result.emplace_back(child);
-            else
-                pending.push_back(child);
-        }
-    }
-    return result;
-}
-
 } // namespace
-
-// Runs the window timers of one CWnd on Qt timers. Intervals beyond what
-// one Qt timer takes (an int of milliseconds) are reached in steps towards
-// a deadline, so the full 32-bit range works and nothing polls.
-class CWndTimerHost : public QObject {
-public:
-    explicit CWndTimerHost(CWnd* pOwner) : m_pOwner(pOwner) {}
-
-    void Set(UINT_PTR nIDEvent, UINT nElapse)
-    {
-        Kill(nIDEvent);
-        Timer& t = m_timers[nIDEvent];
-        t.nElapse = nElapse;
-        t.nGeneration = ++m_nGeneration;
-        t.deadline = Clock::now() + std::chrono::milliseconds(nElapse);
-        Arm(nIDEvent, t);
-    }
-
-    bool Kill(UINT_PTR nIDEvent)
-    {
-        auto it = m_timers.find(nIDEvent);
-        if (it == m_timers.end())
-            return false;
-        if (it->second.nQtId != 0)
-            killTimer(it->second.nQtId);
-        m_timers.erase(it);
-        return true;
-    }
-
-    void KillAll()
-    {
-        for (auto& entry : m_timers) {
-            if (entry.second.nQtId != 0)
-                killTimer(entry.second.nQtId);
-        }
-        m_timers.clear();
-    }
-
-    long long Remaining(UINT_PTR nIDEvent) const
-    {
-        auto it = m_timers.find(nIDEvent);
-        if (it == m_timers.end())
-            return -1;
-        if (it->second.nElapse == 0)
-            return 0;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(it->second.deadline - Clock::now());
-        return std::max<long long>(0, left.count());
-    }
-
-    CWnd* m_pOwner;
-    bool m_bDispatching = false;
-
-protected:
-    void timerEvent(QTimerEvent* e) override
-    {
-        auto it = std::find_if(m_timers.begin(), m_timers.end(),
-                               [e](const auto& entry) { return entry.second.nQtId == e->timerId(); });
-        if (it == m_timers.end()) {
-            killTimer(e->timerId());
-            return;
-        }
-        const UINT_PTR nIDEvent = it->first;
-        Timer& t = it->second;
-        if (t.nElapse != 0) {
-            killTimer(t.nQtId);
-            t.nQtId = 0;
-            if (Clock::now() + std::chrono::milliseconds(1) < t.deadline) {
-                Arm(nIDEvent, t); // a step on the way to a long deadline
-                return;
-            }
-        }
-        if (AfxIsReportShown()) {
-            // Not while a failure report is on screen: the timer waits and
-            // fires once the report has closed.
-            if (t.nQtId != 0) {
-                killTimer(t.nQtId);
-                t.nQtId = 0;
-            }
-            const unsigned long long held = t.nGeneration;
-            AfxCallAfterReports(this, [this, nIDEvent, held] { Release(nIDEvent, held); });
-            return;
-        }
-        const unsigned long long generation = t.nGeneration;
-        // The handler may kill or reset this timer, destroy the window or
-        // delete the CWnd (which then leaves this host to deleteLater).
-        m_bDispatching = true;
-        if (m_pOwner != nullptr)
-            m_pOwner->FireTimer(nIDEvent);
-        m_bDispatching = false;
-        if (m_pOwner == nullptr)
-            return;
-        it = m_timers.find(nIDEvent);
-        if (it != m_timers.end() && it->second.nGeneration == generation && it->second.nElapse != 0) {
-            it->second.deadline = Clock::now() + std::chrono::milliseconds(it->second.nElapse);
-            Arm(nIDEvent, it->second);
-        }
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-
-    // A timer held back during a report fires now, unless it was killed or
-    // set anew meanwhile.
-    void Release(UINT_PTR nIDEvent, unsigned long long generation)
-    {
-        auto it = m_timers.find(nIDEvent);
-        if (it == m_timers.end() || it->second.nGeneration != generation || it->second.nQtId != 0)
-            return;
-        it->second.deadline = Clock::now();
-        Arm(nIDEvent, it->second);
-    }
-
-    // One step of a long interval; well inside an int of milliseconds.
-    static constexpr long long kMaxStep = 24LL * 60 * 60 * 1000;
-
-    struct Timer {
-        UINT nElapse = 0;
-        int nQtId = 0;
-        unsigned long long nGeneration = 0;
-        Clock::time_point deadline;
-    };
-
-    void Arm(UINT_PTR, Timer& t)
-    {
-        // Like the window timers this layer stands in for, none fires
-        // sooner than a few milliseconds after it was armed: a 0 ms timer
-        // that re-arms itself then still leaves the event loop its turns
-        // to paint, instead of starving every deferred repaint.
-        long long wait = kMinElapse;
-        if (t.nElapse > kMinElapse) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t.deadline - Clock::now());
-            wait = std::clamp<long long>(left.count(), 0, kMaxStep);
-        }
-        t.nQtId = startTimer(static_cast<int>(wait), Qt::PreciseTimer);
-    }
-
-    static constexpr long long kMinElapse = 10;
-
-    std::map<UINT_PTR, Timer> m_timers;
-    unsigned long long m_nGeneration = 0;
-};
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
@@ -232,7 +62,7 @@ CWnd::~CWnd()
 void CWnd::DestroyChildWindows()
 {
     if (QWidget* w = m_pWidget.data()) {
-        for (const QPointer<QWidget>& child : DirectChildWindows(w)) {
+        for (const QPointer<QWidget>& child : CWndMap::DirectChildWindows(w)) {
             if (child) {
                 if (CWnd* pChild = FromWidget(child))
                     pChild->DestroyWindow();
@@ -245,7 +75,7 @@ std::vector<CWnd*> CWnd::GetChildWindows() const
 {
     std::vector<CWnd*> result;
     if (QWidget* w = m_pWidget.data()) {
-        for (const QPointer<QWidget>& child : DirectChildWindows(w)) {
+        for (const QPointer<QWidget>& child : CWndMap::DirectChildWindows(w)) {
             if (CWnd* pChild = FromWidget(child))
                 result.push_back(pChild);
         }
@@ -255,8 +85,7 @@ std::vector<CWnd*> CWnd::GetChildWindows() const
 
 CWnd* CWnd::FromWidget(const QWidget* pWidget)
 {
-    auto it = WidgetMap().find(pWidget);
-    return it == WidgetMap().end() ? nullptr : it->second;
+    return CWndMap::Find(pWidget);
 }
 
 BOOL CWnd::PreCreateWindow(CREATESTRUCT&)
@@ -360,9 +189,9 @@ void CWnd::OnChildCreated(CWnd*)
 void CWnd::AttachWidget(QWidget* pWidget)
 {
     m_pWidget = pWidget;
-    WidgetMap()[pWidget] = this;
+    CWndMap::Add(pWidget, this);
     m_destroyedConnection = QObject::connect(pWidget, &QObject::destroyed, [this, pWidget]() {
-        WidgetMap().erase(pWidget);
+        CWndMap::Remove(pWidget);
         OnWidgetDestroyed();
     });
 }
@@ -380,12 +209,7 @@ void CWnd::DetachWidget()
     // The widget may live on for a moment (DisposeWidget): whatever it
     // signals from now on must not reach this object.
     m_pSignalContext.reset();
-    for (auto it = WidgetMap().begin(); it != WidgetMap().end();) {
-        if (it->second == this)
-            it = WidgetMap().erase(it);
-        else
-            ++it;
-    }
+    CWndMap::RemoveWindow(this);
     m_pWidget = nullptr;
 }
 
@@ -396,7 +220,7 @@ void CWnd::SendDestroyToTree()
         WindowProc(WM_DESTROY, 0, 0);
     }
     if (QWidget* w = m_pWidget.data()) {
-        for (const QPointer<QWidget>& child : DirectChildWindows(w)) {
+        for (const QPointer<QWidget>& child : CWndMap::DirectChildWindows(w)) {
             if (child) {
                 if (CWnd* pChild = FromWidget(child))
                     pChild->SendDestroyToTree();
