@@ -106,7 +106,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         profile = dir.path() + "/tarvex.ini";
         // Every request would go to a port that refuses, and beep.
-        WriteProfile("Server", "Host", "127.0.0.1:" + std::to_string(refusing.port()));
+        WriteProfile("Server", "Host", "127.0.0.1:" + std::to_string(refusing.Port()));
         AfxSetMessageBoxHook([this](const CString& text, UINT) {
             record.messages.push_back(text.str());
             return IDOK;
