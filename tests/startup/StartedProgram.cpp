@@ -2,8 +2,8 @@
 
 #include "AfxWin.h"
 #include "CMDIChildWnd.h"
+#include "PageFile.h"
 
-#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -41,16 +41,7 @@ std::string StartedProgram::Path(const std::string& name) const
 
 std::string StartedProgram::WritePage(const std::string& name, const Strings& tickers)
 {
-    QByteArray bytes;
-    bytes.append(static_cast<char>(tickers.size() & 0xFF));
-    bytes.append(static_cast<char>((tickers.size() >> 8) & 0xFF));
-    for (const std::string& t : tickers) {
-        bytes.append(static_cast<char>(t.size()));
-        bytes.append(t.data(), static_cast<int>(t.size()));
-    }
     const std::string path = Path(name);
-    QFile file(QString::fromStdString(path));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    EXPECT_TRUE(PageFile::Write(path, tickers));
     return path;
 }
