@@ -5,7 +5,7 @@
 #include "CRowList.h"
 #include "CStringList.h"
 #include "CTarvexDoc.h"
-#include "FrontCutParser.h"
+#include "FrontCutScan.h"
 #include "LibXmlTableReader.h"
 #include "ReplyGenerator.h"
 
@@ -32,19 +32,6 @@ const Shape kShapes[] = {
 
 constexpr std::size_t kFullSize = 64000;
 const std::size_t kSizes[] = {8000, 16000, 32000, 64000};
-
-TableRows RowsOf(const CRowList& rowList)
-{
-    TableRows rows;
-    for (POSITION pos = rowList.GetHeadPosition(); pos != nullptr;) {
-        const CStringList* pRow = rowList.GetNext(pos);
-        std::vector<std::string> cells;
-        for (POSITION cell = pRow->GetHeadPosition(); cell != nullptr;)
-            cells.push_back(pRow->GetNext(cell).str());
-        rows.push_back(std::move(cells));
-    }
-    return rows;
-}
 
 std::size_t CellCount(const TableRows& rows)
 {
@@ -86,12 +73,12 @@ void CheckAgreement()
         CTarvexDoc doc;
         doc.m_strPage = CString(reply);
         doc.ParsePage();
-        const TableRows tarvex = RowsOf(doc.m_rowList);
+        const TableRows tarvex = FrontCutScan::TableOf(doc.m_rowList);
 
         CString page(reply);
         CRowList refList;
-        FrontCutParser::ParsePage(page, refList);
-        const TableRows reference = RowsOf(refList);
+        FrontCutScan::ParsePage(page, refList);
+        const TableRows reference = FrontCutScan::TableOf(refList);
 
         const TableRows tree = Normalised(LibXmlTableReader::ReadTree(reply));
         const TableRows sax = Normalised(LibXmlTableReader::ReadSax(reply));
@@ -123,7 +110,7 @@ void BM_FrontCut(benchmark::State& state, const std::string& reply)
     CRowList rowList;
     for (auto _ : state) {
         CString page(reply);
-        FrontCutParser::ParsePage(page, rowList);
+        FrontCutScan::ParsePage(page, rowList);
         benchmark::DoNotOptimize(rowList.GetCount());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));

@@ -149,8 +149,8 @@ int main(int argc, char** argv)
     auto pWorld = std::make_unique<World>();
     g_pWorld = pWorld.get();
     World& w = *pWorld;
-    w.pTarvexServer = std::make_unique<QuoteServerProcess>(TARVEX_QUOTESERVER_PATH, strDir + "/tarvex.log");
-    w.pBareServer = std::make_unique<QuoteServerProcess>(TARVEX_QUOTESERVER_PATH, strDir + "/bare.log");
+    w.pTarvexServer = std::make_unique<QuoteServerProcess>(TARVEX_QUOTESERVER_PATH, 1, strDir + "/tarvex.log");
+    w.pBareServer = std::make_unique<QuoteServerProcess>(TARVEX_QUOTESERVER_PATH, 1, strDir + "/bare.log");
     if (w.pTarvexServer->Host().empty() || w.pBareServer->Host().empty()) {
         std::fprintf(stderr, "the companion server did not start (%s)\n", TARVEX_QUOTESERVER_PATH);
         return 1;

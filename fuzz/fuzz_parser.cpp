@@ -8,7 +8,7 @@
 #include "CString.h"
 #include "CStringList.h"
 #include "CTarvexDoc.h"
-#include "ReferenceScan.h"
+#include "FrontCutScan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,23 +18,10 @@
 
 namespace {
 
-ReferenceScan::Table TableOf(const CRowList& rowList)
-{
-    ReferenceScan::Table table;
-    for (POSITION pos = rowList.GetHeadPosition(); pos != nullptr;) {
-        const CStringList* pRow = rowList.GetNext(pos);
-        ReferenceScan::Row row;
-        for (POSITION cell = pRow->GetHeadPosition(); cell != nullptr;)
-            row.push_back(pRow->GetNext(cell).str());
-        table.push_back(row);
-    }
-    return table;
-}
-
-void Print(const char* name, const ReferenceScan::Table& table)
+void Print(const char* name, const FrontCutScan::Table& table)
 {
     std::fprintf(stderr, "%s: %zu rows\n", name, table.size());
-    for (const ReferenceScan::Row& row : table) {
+    for (const FrontCutScan::Row& row : table) {
         std::fprintf(stderr, "  [");
         for (const std::string& cell : row)
             std::fprintf(stderr, " \"%s\"", cell.c_str());
@@ -61,8 +48,8 @@ void CheckParsePage(const std::string& reply)
     if (!doc.m_strPage.IsEmpty())
         Finding("ParsePage left Page text behind");
 
-    const ReferenceScan::Table got = TableOf(doc.m_rowList);
-    const ReferenceScan::Table want = ReferenceScan::Parse(reply);
+    const FrontCutScan::Table got = FrontCutScan::TableOf(doc.m_rowList);
+    const FrontCutScan::Table want = FrontCutScan::Parse(reply);
     if (got != want) {
         Print("ParsePage", got);
         Print("reference", want);
@@ -81,7 +68,7 @@ void CheckGetNextCell(const std::string& reply)
         int bRows = 1, bCells = 1;
         int bRefRows = 1, bRefCells = 1;
         const CString cell = doc.GetNextCell(text, &bRows, &bCells);
-        const CString refCell = ReferenceScan::GetNextCell(refText, &bRefRows, &bRefCells);
+        const CString refCell = FrontCutScan::GetNextCell(refText, &bRefRows, &bRefCells);
         if (cell != refCell || text != refText || bRows != bRefRows || bCells != bRefCells) {
             std::fprintf(stderr, "call %zu: cell \"%s\" / \"%s\", flags %d%d / %d%d, rest %d / %d bytes\n", call,
                          cell.GetString(), refCell.GetString(), bRows, bCells, bRefRows, bRefCells,

@@ -14,7 +14,7 @@
 #include "CStatusBar.h"
 #include "CTarvexApp.h"
 #include "CTarvexDoc.h"
-#include "CompanionServer.h"
+#include "QuoteServerProcess.h"
 #include "CDocTemplate.h"
 
 #include <QApplication>
@@ -95,8 +95,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    CompanionServer server;
-    if (server.host().empty()) {
+    QuoteServerProcess server(TARVEX_QUOTESERVER_PATH, 7);
+    if (server.Host().empty()) {
         std::fprintf(stderr, "soak: the companion server did not start\n");
         return 1;
     }
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     CTarvexApp app;
     app.m_pszProfileName = "tarvex-soak.ini";
     std::remove(app.GetProfilePath());
-    app.WriteProfileString("Server", "Host", server.host().c_str());
+    app.WriteProfileString("Server", "Host", server.Host().c_str());
     if (!app.InitInstance()) {
         std::fprintf(stderr, "soak: start-up failed\n");
         return 1;

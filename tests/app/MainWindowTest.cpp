@@ -11,7 +11,7 @@
 #include "CMDIChildWnd.h"
 #include "CStatusBar.h"
 #include "CToolBar.h"
-#include "CompanionServer.h"
+#include "QuoteServerProcess.h"
 #include "LoopbackServer.h"
 
 #include <stdexcept>
@@ -64,23 +64,23 @@ protected:
         EXPECT_LE(left, static_cast<long long>(ms));
         EXPECT_GE(left, std::max(0LL, static_cast<long long>(ms) - 10000)) << "armed with " << ms;
     }
-    void Serve(const LoopbackServer& server) { SetHost("127.0.0.1:" + std::to_string(server.port())); }
+    void Serve(const LoopbackServer& server) { SetHost("127.0.0.1:" + std::to_string(server.Port())); }
     static LoopbackServer::Script EmptyQuotes()
     {
-        return LoopbackServer::answering(
-            [](const std::string&) { return LoopbackServer::reply(200, QuotePage({ { "SYMBOL" } })); });
+        return LoopbackServer::Answering(
+            [](const std::string&) { return LoopbackServer::Reply(200, QuotePage({ { "SYMBOL" } })); });
     }
     static Strings SymbolsRequested(const LoopbackServer& server, std::size_t from = 0)
     {
         Strings out;
-        const std::vector<std::string> requests = server.requests();
+        const std::vector<std::string> requests = server.Requests();
         for (std::size_t i = from; i < requests.size(); ++i)
             out.push_back(SymbolsOf(requests[i]));
         return out;
     }
     // Outlives the program's connections to it (TearDown closes them), so
     // that it stops at once instead of waiting for them.
-    std::unique_ptr<CompanionServer> companion;
+    std::unique_ptr<QuoteServerProcess> companion;
 
     // Two pages, "P1" on Tarvex1 and "P2" on Tarvex2.
     void TwoPages()
@@ -276,7 +276,7 @@ TEST_F(MainWindowTest, UpdateRateDialog)
         Frame()->m_nUpdatePeriod = 10;
         Frame()->KillTimer(Frame()->m_nTimerId);
         messages.clear();
-        const std::size_t before = server.requests().size();
+        const std::size_t before = server.Requests().size();
 
         std::string caption, shown;
         bool stayedOpen = false;
@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, UpdateRateDialog)
         } else {
             EXPECT_EQ(ReadProfile("Update", "Period"), "<none>") << name;
             EXPECT_EQ(Frame()->GetTimerRemaining(CMainFrame::kTimerEvent), -1) << name;
-            EXPECT_EQ(server.requests().size(), before) << name;
+            EXPECT_EQ(server.Requests().size(), before) << name;
         }
     }
     EXPECT_TRUE(beeps.empty());
@@ -334,7 +334,7 @@ TEST_F(MainWindowTest, FirstPassAfterHalfASecondThenAtTheRate)
     EXPECT_GT(first, 0);
     EXPECT_LE(first, 500);
 
-    ASSERT_TRUE(RunUntil([&] { return !server.requests().empty(); }, 10000));
+    ASSERT_TRUE(RunUntil([&] { return !server.Requests().empty(); }, 10000));
     EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(400));
     // The pass has ended: the next one is ten minutes (the default) away.
     ExpectArmedWith(600000);
@@ -582,7 +582,7 @@ TEST_F(MainWindowTest, AddSymbol)
     for (const Case& c : cases) {
         SetTickers(doc, { "XYZ" });
         doc->SetModifiedFlag(FALSE);
-        const std::size_t before = server.requests().size();
+        const std::size_t before = server.Requests().size();
         std::string caption, typed;
         CDialog::SetShowHook([&](CDialog* d) {
             caption = d->GetWidget()->windowTitle().toStdString();
@@ -605,7 +605,7 @@ TEST_F(MainWindowTest, AddSymbol)
         if (c.symbols != nullptr)
             EXPECT_EQ(SymbolsRequested(server, before), Strings{ c.symbols }) << c.typed;
         else
-            EXPECT_EQ(server.requests().size(), before) << c.typed;
+            EXPECT_EQ(server.Requests().size(), before) << c.typed;
     }
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(beeps.empty());
@@ -647,12 +647,12 @@ TEST_F(MainWindowTest, DeleteSymbol)
         SetRows(doc, rows);
         Select(view, c.selected);
         Idle();
-        const std::size_t before = server.requests().size();
+        const std::size_t before = server.Requests().size();
         EXPECT_EQ(Record(ID_EDIT_DELETE)->IsEnabled() != FALSE, !c.selected.empty()) << c.name;
         Command(ID_EDIT_DELETE);
         if (c.selected.empty()) {
             // The command is disabled; run directly it still refreshes.
-            EXPECT_EQ(server.requests().size(), before) << c.name;
+            EXPECT_EQ(server.Requests().size(), before) << c.name;
             view->OnEditDelete();
         }
         EXPECT_EQ(Tickers(doc), c.after) << c.name;
@@ -668,19 +668,19 @@ TEST_F(MainWindowTest, DeleteSymbol)
     SetRows(doc, { { "SYMBOL" }, { "ABC" } });
     Select(view, { 0 });
     Idle();
-    const std::size_t before = server.requests().size();
+    const std::size_t before = server.Requests().size();
     Command(ID_EDIT_DELETE);
     EXPECT_TRUE(Tickers(doc).empty());
-    EXPECT_EQ(server.requests().size(), before);
+    EXPECT_EQ(server.Requests().size(), before);
     EXPECT_EQ(Snapshot(view), ListSnapshot{});
     EXPECT_TRUE(beeps.empty());
 }
 
 TEST_F(MainWindowTest, AddAndDeleteAgainstTheCompanionServer)
 {
-    companion = std::make_unique<CompanionServer>();
-    ASSERT_FALSE(companion->host().empty());
-    SetHost(companion->host());
+    companion = std::make_unique<QuoteServerProcess>(TARVEX_QUOTESERVER_PATH, 7);
+    ASSERT_FALSE(companion->Host().empty());
+    SetHost(companion->Host());
     Start();
     CTarvexDoc* doc = ActiveDoc();
     CTarvexView* view = ActiveView();

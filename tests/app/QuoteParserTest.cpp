@@ -2,6 +2,7 @@
 #include "CString.h"
 #include "CStringList.h"
 #include "CTarvexDoc.h"
+#include "FrontCutScan.h"
 
 #include <gtest/gtest.h>
 
@@ -13,116 +14,13 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows RowsOf(const CRowList& rowList)
-{
-    Rows rows;
-    for (POSITION pos = rowList.GetHeadPosition(); pos;) {
-        const CStringList* pRow = rowList.GetNext(pos);
-        std::vector<std::string> cells;
-        for (POSITION cell = pRow->GetHeadPosition(); cell;)
-            cells.push_back(pRow->GetNext(cell).str());
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
 Rows Parse(const std::string& reply)
 {
     CTarvexDoc doc;
     doc.m_strPage = CString(reply);
     doc.ParsePage();
     EXPECT_TRUE(doc.m_strPage.IsEmpty());
-    return RowsOf(doc.m_rowList);
-}
-
-// The parser as the cut-the-front description reads, one CString call at a
-// time: slow on purpose, and the yardstick the real scanner must match. A
-// tag that is never closed ends the scan like the end of the text.
-bool RefSkipTag(CString& s)
-{
-    const int n = s.Find(">");
-    if (n < 0) {
-        s.Empty();
-        return false;
-    }
-    s = s.Mid(n + 1);
-    return true;
-}
-
-CString RefGetNextCell(CString& s, int* pbMoreRows, int* pbMoreCells)
-{
-    CString cell;
-    for (;;) {
-        s.TrimLeft();
-        if (s.GetLength() == 0) {
-            *pbMoreRows = *pbMoreCells = 0;
-            break;
-        }
-        if (s.GetAt(0) == '<') {
-            if (!RefSkipTag(s)) {
-                *pbMoreRows = *pbMoreCells = 0;
-                break;
-            }
-            continue;
-        }
-        while (s.GetLength() > 0 && s.GetAt(0) != '<') {
-            cell += s.GetAt(0);
-            s = s.Mid(1);
-        }
-        break;
-    }
-    for (;;) {
-        s.TrimLeft();
-        if (s.GetLength() == 0) {
-            *pbMoreRows = *pbMoreCells = 0;
-            break;
-        }
-        if (s.GetAt(0) != '<')
-            break;
-        if (s.Left(4).Compare("</TR") == 0) {
-            if (!RefSkipTag(s)) {
-                *pbMoreRows = *pbMoreCells = 0;
-                break;
-            }
-            *pbMoreCells = 0;
-            continue;
-        }
-        if (s.Left(7).Compare("</TABLE") == 0) {
-            RefSkipTag(s);
-            *pbMoreRows = *pbMoreCells = 0;
-            break;
-        }
-        if (s.Left(2).Compare("</") == 0) {
-            if (!RefSkipTag(s)) {
-                *pbMoreRows = *pbMoreCells = 0;
-                break;
-            }
-            continue;
-        }
-        break;
-    }
-    return cell;
-}
-
-Rows RefParse(const std::string& reply)
-{
-    CString page(reply);
-    page.MakeUpper();
-    Rows rows;
-    const int nTable = page.Find("<TABLE");
-    if (nTable < 0)
-        return rows;
-    page = page.Mid(nTable + 1);
-    page = page.Mid(page.Find(">") + 1);
-    int bMoreRows = 1;
-    while (bMoreRows) {
-        std::vector<std::string> row;
-        int bMoreCells = 1;
-        while (bMoreCells)
-            row.push_back(RefGetNextCell(page, &bMoreRows, &bMoreCells).str());
-        rows.push_back(row);
-    }
-    return rows;
+    return FrontCutScan::TableOf(doc.m_rowList);
 }
 
 TEST(QuoteParser, WorkedExampleGivesHeadingsAndTwoQuoteRows)
@@ -243,7 +141,7 @@ TEST(QuoteParser, EdgeCases)
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Parse(c.reply), c.rows);
-        EXPECT_EQ(RefParse(c.reply), c.rows);  // keeps the yardstick honest
+        EXPECT_EQ(FrontCutScan::Parse(c.reply), c.rows);  // keeps the yardstick honest
     }
 }
 
@@ -256,7 +154,7 @@ TEST(QuoteParser, ReplaceRowsOfEarlierRefreshAndEmptiesWithoutTable)
 
     doc.m_strPage = "<table><tr><td>X</td></tr></table>";
     doc.ParsePage();
-    EXPECT_EQ(RowsOf(doc.m_rowList), Rows({{"X"}}));
+    EXPECT_EQ(FrontCutScan::TableOf(doc.m_rowList), Rows({{"X"}}));
 
     doc.m_strPage = "Service unavailable";
     doc.ParsePage();
@@ -359,7 +257,7 @@ TEST(QuoteParser, MatchesCutTheFrontScanOnRandomSoups)
         if (i % 3 == 0)
             soup = "<table>" + soup;  // most soups should reach the cell scan
         SCOPED_TRACE(::testing::Message() << "soup #" << i << ": " << soup);
-        ASSERT_EQ(Parse(soup), RefParse(soup));
+        ASSERT_EQ(Parse(soup), FrontCutScan::Parse(soup));
 
         // The standalone call consumes exactly what the reference cuts off.
         CString mine(soup);
@@ -367,7 +265,7 @@ TEST(QuoteParser, MatchesCutTheFrontScanOnRandomSoups)
         for (int guard = 0; guard < 200; ++guard) {
             int mineRows = 1, mineCells = 1, refRows = 1, refCells = 1;
             const CString a = doc.GetNextCell(mine, &mineRows, &mineCells);
-            const CString b = RefGetNextCell(ref, &refRows, &refCells);
+            const CString b = FrontCutScan::GetNextCell(ref, &refRows, &refCells);
             ASSERT_EQ(a.str(), b.str());
             ASSERT_EQ(mineRows, refRows);
             ASSERT_EQ(mineCells, refCells);

@@ -25,7 +25,7 @@ protected:
         ASSERT_NE(doc, nullptr);
         ASSERT_NE(view, nullptr);
     }
-    void Serve(const LoopbackServer& server) { SetHost("127.0.0.1:" + std::to_string(server.port())); }
+    void Serve(const LoopbackServer& server) { SetHost("127.0.0.1:" + std::to_string(server.Port())); }
 
     CTarvexDoc* doc = nullptr;
     CTarvexView* view = nullptr;
@@ -50,8 +50,8 @@ Strings HeaderLines(const std::string& head)
 
 TEST_F(QuoteRetrievalTest, RequestAsTheServerSeesIt)
 {
-    LoopbackServer server(LoopbackServer::answering(
-        [](const std::string&) { return LoopbackServer::reply(200, QuotePage({ { "SYMBOL" } })); }));
+    LoopbackServer server(LoopbackServer::Answering(
+        [](const std::string&) { return LoopbackServer::Reply(200, QuotePage({ { "SYMBOL" } })); }));
     Serve(server);
 
     struct Case {
@@ -72,9 +72,9 @@ TEST_F(QuoteRetrievalTest, RequestAsTheServerSeesIt)
     };
     for (const Case& c : cases) {
         SetTickers(doc, c.tickers);
-        const std::size_t before = server.requests().size();
+        const std::size_t before = server.Requests().size();
         doc->UpdateQuotes();
-        const std::vector<std::string> requests = server.requests();
+        const std::vector<std::string> requests = server.Requests();
         ASSERT_EQ(requests.size(), before + 1) << c.symbols;
         const std::string& head = requests.back();
         EXPECT_EQ(head.compare(0, 4, "GET "), 0) << head;
@@ -95,9 +95,9 @@ TEST_F(QuoteRetrievalTest, RequestAsTheServerSeesIt)
 TEST_F(QuoteRetrievalTest, RefusedConnectionKeepsTheRowsAndItsStatusText)
 {
     std::atomic<int> served{ 0 };
-    LoopbackServer server(LoopbackServer::answering([&](const std::string&) {
+    LoopbackServer server(LoopbackServer::Answering([&](const std::string&) {
         const int n = ++served;
-        return LoopbackServer::reply(200, QuotePage({ { "SYMBOL", "N" }, { "ABC", std::to_string(n) } }));
+        return LoopbackServer::Reply(200, QuotePage({ { "SYMBOL", "N" }, { "ABC", std::to_string(n) } }));
     }));
     SetTickers(doc, { "ABC" });
     Serve(server);
@@ -106,7 +106,7 @@ TEST_F(QuoteRetrievalTest, RefusedConnectionKeepsTheRowsAndItsStatusText)
     ASSERT_EQ(rows, (Table{ { "SYMBOL", "N" }, { "ABC", "1" } }));
     const ListSnapshot shown = Snapshot(view);
 
-    SetHost("127.0.0.1:" + std::to_string(refusing.port()));
+    SetHost("127.0.0.1:" + std::to_string(refusing.Port()));
     doc->UpdateQuotes();
     EXPECT_EQ(beeps, std::vector<UINT>{ MB_ICONEXCLAMATION });
     EXPECT_EQ(Pane(0), "Can't connect to server");
@@ -128,8 +128,8 @@ TEST_F(QuoteRetrievalTest, BodyCutOffMidTransfer)
 {
     LoopbackServer server([](LoopbackServer::Connection& connection) {
         std::string head;
-        if (connection.readRequest(head))
-            connection.send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n<table><tr><td>NEW</td><td>2</td>");
+        if (connection.ReadRequest(head))
+            connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n<table><tr><td>NEW</td><td>2</td>");
     });
     Serve(server);
     SetTickers(doc, { "NEW" });
@@ -137,7 +137,7 @@ TEST_F(QuoteRetrievalTest, BodyCutOffMidTransfer)
     const ListSnapshot shown = Snapshot(view);
 
     doc->UpdateQuotes();
-    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(beeps, std::vector<UINT>{ MB_ICONEXCLAMATION });
     EXPECT_EQ(Pane(0), "Can't read from server");
     EXPECT_EQ(Rows(doc), kOldRows);
@@ -170,7 +170,7 @@ TEST_F(QuoteRetrievalTest, OnlyTheFirst64000BytesAreParsed)
     ASSERT_GT(body.size(), 150000u);
 
     LoopbackServer server(
-        LoopbackServer::answering([&](const std::string&) { return LoopbackServer::reply(200, body); }));
+        LoopbackServer::Answering([&](const std::string&) { return LoopbackServer::Reply(200, body); }));
     Serve(server);
     SetTickers(doc, { "S00000" });
     doc->UpdateQuotes();
@@ -194,9 +194,9 @@ TEST_F(QuoteRetrievalTest, WhateverBodyArrivesIsParsed)
         Table rows;
     };
     const Case cases[] = {
-        { "empty body", LoopbackServer::reply(200, ""), {} },
-        { "no table", LoopbackServer::reply(200, "<html><body>No quotes today</body></html>"), {} },
-        { "error status with a table", LoopbackServer::reply(404, QuotePage({ { "ERROR" }, { "NOT FOUND" } })),
+        { "empty body", LoopbackServer::Reply(200, ""), {} },
+        { "no table", LoopbackServer::Reply(200, "<html><body>No quotes today</body></html>"), {} },
+        { "error status with a table", LoopbackServer::Reply(404, QuotePage({ { "ERROR" }, { "NOT FOUND" } })),
           { { "ERROR" }, { "NOT FOUND" } } },
         { "closed without length",
           "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n<Table><TR><td>Sym</td></tr><tr><td>abc</td></tr></table>",
@@ -205,9 +205,9 @@ TEST_F(QuoteRetrievalTest, WhateverBodyArrivesIsParsed)
     std::atomic<int> current{ 0 };
     LoopbackServer server([&](LoopbackServer::Connection& connection) {
         std::string head;
-        while (connection.readRequest(head)) {
+        while (connection.ReadRequest(head)) {
             const std::string& reply = cases[current.load()].reply;
-            if (!connection.send(reply) || reply.find("Connection: close") != std::string::npos)
+            if (!connection.Send(reply) || reply.find("Connection: close") != std::string::npos)
                 return;
         }
     });
@@ -226,14 +226,14 @@ TEST_F(QuoteRetrievalTest, WhateverBodyArrivesIsParsed)
         }
         EXPECT_EQ(Snapshot(view), expected) << c.name;
     }
-    EXPECT_EQ(server.requests().size(), std::size(cases));
+    EXPECT_EQ(server.Requests().size(), std::size(cases));
     EXPECT_TRUE(beeps.empty());
 }
 
 TEST_F(QuoteRetrievalTest, BusyPageAndEmptyTickerListMakeNoRequest)
 {
-    LoopbackServer server(LoopbackServer::answering(
-        [](const std::string&) { return LoopbackServer::reply(200, QuotePage({ { "NEW" } })); }));
+    LoopbackServer server(LoopbackServer::Answering(
+        [](const std::string&) { return LoopbackServer::Reply(200, QuotePage({ { "NEW" } })); }));
     Serve(server);
     SetRows(doc, kOldRows);
     const ListSnapshot shown = Snapshot(view);
@@ -252,29 +252,29 @@ TEST_F(QuoteRetrievalTest, BusyPageAndEmptyTickerListMakeNoRequest)
     EXPECT_EQ(Snapshot(view), ListSnapshot{});
     EXPECT_FALSE(doc->m_bBusy);
 
-    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(server.Connections(), 0);
     EXPECT_TRUE(beeps.empty());
     EXPECT_NE(Pane(0), "Can't connect to server");
 }
 
 TEST_F(QuoteRetrievalTest, RefreshesOfAPageShareOneConnection)
 {
-    LoopbackServer server(LoopbackServer::answering(
-        [](const std::string&) { return LoopbackServer::reply(200, QuotePage({ { "SYMBOL" }, { "ABC" } })); }));
+    LoopbackServer server(LoopbackServer::Answering(
+        [](const std::string&) { return LoopbackServer::Reply(200, QuotePage({ { "SYMBOL" }, { "ABC" } })); }));
     Serve(server);
     SetTickers(doc, { "ABC" });
     doc->UpdateQuotes();
     doc->UpdateQuotes();
-    EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Connections(), 1);
 }
 
 TEST_F(QuoteRetrievalTest, SilentServerEndsWithinTheBounds)
 {
     LoopbackServer server([](LoopbackServer::Connection& connection) {
         std::string head;
-        if (connection.readRequest(head))
-            connection.idle(30000);
+        if (connection.ReadRequest(head))
+            connection.Idle(30000);
     });
     Serve(server);
     DWORD ms = 1000;
@@ -286,7 +286,7 @@ TEST_F(QuoteRetrievalTest, SilentServerEndsWithinTheBounds)
     const auto t0 = Clock::now();
     doc->UpdateQuotes();
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(20));
-    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(Pane(0), "Can't connect to server");
     EXPECT_EQ(beeps, std::vector<UINT>{ MB_ICONEXCLAMATION });
     EXPECT_EQ(Rows(doc), kOldRows);
@@ -295,9 +295,9 @@ TEST_F(QuoteRetrievalTest, SilentServerEndsWithinTheBounds)
 
 TEST_F(QuoteRetrievalTest, BadServerHostIsNeverContacted)
 {
-    LoopbackServer server(LoopbackServer::answering(
-        [](const std::string&) { return LoopbackServer::reply(200, QuotePage({ { "SYMBOL" } })); }));
-    const std::string good = "127.0.0.1:" + std::to_string(server.port());
+    LoopbackServer server(LoopbackServer::Answering(
+        [](const std::string&) { return LoopbackServer::Reply(200, QuotePage({ { "SYMBOL" } })); }));
+    const std::string good = "127.0.0.1:" + std::to_string(server.Port());
     const std::string hosts[] = {
         good + "/x?",
         good + "?TICKER=",
@@ -305,7 +305,7 @@ TEST_F(QuoteRetrievalTest, BadServerHostIsNeverContacted)
         "user@" + good,
         " " + good,
         good + " ",
-        "127.0.0.1 :" + std::to_string(server.port()),
+        "127.0.0.1 :" + std::to_string(server.Port()),
         good + ":80",
         "evil.example/x?",
         "a b",
@@ -321,13 +321,13 @@ TEST_F(QuoteRetrievalTest, BadServerHostIsNeverContacted)
         EXPECT_EQ(beeps.size(), 1u) << '"' << host << '"';
         EXPECT_FALSE(doc->m_bBusy);
     }
-    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(server.Connections(), 0);
 
     // The same server under its plain address answers.
     SetHost(good);
     beeps.clear();
     doc->UpdateQuotes();
-    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(server.Connections(), 1);
     EXPECT_TRUE(beeps.empty());
 }
 

@@ -6,7 +6,7 @@
 
 #include "TarvexWorld.h"
 
-#include "FaultServer.h"
+#include "LoopbackServer.h"
 #include "WinInet.h"
 
 #include <chrono>
@@ -34,7 +34,7 @@ protected:
     }
 
     // One refresh from a page showing kOldRows; how long it took.
-    std::chrono::milliseconds Refresh(const FaultServer& server)
+    std::chrono::milliseconds Refresh(const LoopbackServer& server)
     {
         SetHost(server.Host());
         SetRows(doc, kOldRows);
@@ -72,10 +72,10 @@ std::string Chunked(const std::string& body, std::size_t piece)
 }
 
 // The reply head, then a reset.
-void ResetAfter(FaultServer::Connection& c, const std::string& sent)
+void ResetAfter(LoopbackServer::Connection& c, const std::string& sent)
 {
     std::string head;
-    if (c.ReadHead(head))
+    if (c.ReadRequest(head))
         c.Send(sent);
     c.Reset();
 }
@@ -85,57 +85,57 @@ TEST_F(NetFaultTest, FailuresKeepTheRowsAndSayWhichStepFailed)
     const std::string body = QuotePage({ { "SYMBOL", "LAST" }, { "NEW", "2" } });
     struct Case {
         const char* name;
-        FaultServer::Script script;
+        LoopbackServer::Script script;
         const char* pane;
     };
     const Case cases[] = {
-        { "reset before any reply", [](FaultServer::Connection& c) { ResetAfter(c, ""); },
+        { "reset before any reply", [](LoopbackServer::Connection& c) { ResetAfter(c, ""); },
           "Can't connect to server" },
-        { "reset during the headers", [](FaultServer::Connection& c) { ResetAfter(c, Head("Content-Len")); },
+        { "reset during the headers", [](LoopbackServer::Connection& c) { ResetAfter(c, Head("Content-Len")); },
           "Can't connect to server" },
         { "reset mid-body",
-          [&](FaultServer::Connection& c) {
+          [&](LoopbackServer::Connection& c) {
               ResetAfter(c, Head("Content-Length: 5000\r\n\r\n") + body.substr(0, body.size() / 2));
           },
           "Can't read from server" },
         { "reset mid-chunk",
-          [&](FaultServer::Connection& c) {
+          [&](LoopbackServer::Connection& c) {
               const std::string full = Chunked(body, 40);
               ResetAfter(c, full.substr(0, full.size() - 20));
           },
           "Can't read from server" },
         { "closed without a word",
-          [](FaultServer::Connection& c) {
+          [](LoopbackServer::Connection& c) {
               std::string head;
-              c.ReadHead(head);
+              c.ReadRequest(head);
           },
           "Can't connect to server" },
         { "headers trickled a byte a second",
-          [](FaultServer::Connection& c) {
+          [](LoopbackServer::Connection& c) {
               std::string head;
-              if (c.ReadHead(head))
+              if (c.ReadRequest(head))
                   c.Trickle(Head("Content-Length: 10\r\n\r\n0123456789"), 1000);
           },
           "Can't connect to server" },
         { "body trickled a byte a second",
-          [&](FaultServer::Connection& c) {
+          [&](LoopbackServer::Connection& c) {
               std::string head;
-              if (c.ReadHead(head) && c.Send(Head("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n")))
+              if (c.ReadRequest(head) && c.Send(Head("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n")))
                   c.Trickle(body, 1000);
           },
           "Can't read from server" },
         { "redirected to a refusing port",
-          [this](FaultServer::Connection& c) {
+          [this](LoopbackServer::Connection& c) {
               std::string head;
-              if (c.ReadHead(head))
-                  c.Send("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + std::to_string(refusing.port()) +
+              if (c.ReadRequest(head))
+                  c.Send("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + std::to_string(refusing.Port()) +
                          "/cgi-bin/squote.exe\r\nContent-Length: 0\r\n\r\n");
           },
           "Can't connect to server" },
         { "redirected in a loop",
-          [](FaultServer::Connection& c) {
+          [](LoopbackServer::Connection& c) {
               std::string head;
-              while (c.ReadHead(head) &&
+              while (c.ReadRequest(head) &&
                      c.Send("HTTP/1.1 301 Moved\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n")) {
               }
           },
@@ -143,7 +143,7 @@ TEST_F(NetFaultTest, FailuresKeepTheRowsAndSayWhichStepFailed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FaultServer server(c.script);
+        LoopbackServer server(c.script);
         const auto took = Refresh(server);
         EXPECT_EQ(Pane(0), c.pane);
         EXPECT_EQ(beeps, std::vector<UINT>{ MB_ICONEXCLAMATION });
@@ -185,9 +185,9 @@ TEST_F(NetFaultTest, BodiesOfEveryFramingAndStatusAreParsed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FaultServer server([&](FaultServer::Connection& conn) {
+        LoopbackServer server([&](LoopbackServer::Connection& conn) {
             std::string head;
-            while (conn.ReadHead(head) && conn.Send(c.reply(head))) {
+            while (conn.ReadRequest(head) && conn.Send(c.reply(head))) {
             }
         });
         Refresh(server);
@@ -205,10 +205,10 @@ TEST_F(NetFaultTest, TenMegabyteReplyIsParsedOnlyToItsFirst64000Bytes)
         body += "<tr><td>S" + std::to_string(i) + "</td><td>" + std::to_string(i * 7) + "</td></tr>\n";
     body += "</table></body></html>";
 
-    FaultServer server([&](FaultServer::Connection& c) {
+    LoopbackServer server([&](LoopbackServer::Connection& c) {
         c.SetSendBuffer(64 * 1024);
         std::string head;
-        if (c.ReadHead(head))
+        if (c.ReadRequest(head))
             c.Send(WithLength(200, body), 3000);
     });
     const auto took = Refresh(server);

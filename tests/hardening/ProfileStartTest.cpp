@@ -124,9 +124,9 @@ TEST_F(ProfileStartTest, MissingOrUnreadableProfileStartsWithTheDefaults)
 
 TEST_F(ProfileStartTest, UnusableServerHostFailsEveryPassAndContactsNothing)
 {
-    LoopbackServer server(LoopbackServer::answering(
-        [](const std::string&) { return LoopbackServer::reply(200, QuotePage({ { "SYMBOL" } })); }));
-    const std::string port = std::to_string(server.port());
+    LoopbackServer server(LoopbackServer::Answering(
+        [](const std::string&) { return LoopbackServer::Reply(200, QuotePage({ { "SYMBOL" } })); }));
+    const std::string port = std::to_string(server.Port());
     const std::string hosts[] = {
         "abc def",
         "-5",
@@ -152,7 +152,7 @@ TEST_F(ProfileStartTest, UnusableServerHostFailsEveryPassAndContactsNothing)
         EXPECT_FALSE(ActiveDoc()->m_bBusy);
         TearDown();
     }
-    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(server.Connections(), 0);
 }
 
 } // namespace

@@ -64,11 +64,11 @@ protected:
 TEST_F(ShellSafetyTest, SymbolsAndFileNamesFullOfShellSyntaxAreOnlyData)
 {
     const Strings traps = Traps("s");
-    LoopbackServer server(LoopbackServer::answering([&](const std::string&) {
+    LoopbackServer server(LoopbackServer::Answering([&](const std::string&) {
         // The reply's cells carry shell syntax too.
-        return LoopbackServer::reply(200, QuotePage({ { "SYMBOL" }, { Traps("r")[0] }, { Traps("r")[1] } }));
+        return LoopbackServer::Reply(200, QuotePage({ { "SYMBOL" }, { Traps("r")[0] }, { Traps("r")[1] } }));
     }));
-    SetHost("127.0.0.1:" + std::to_string(server.port()));
+    SetHost("127.0.0.1:" + std::to_string(server.Port()));
     Start();
     CTarvexDoc* doc = ActiveDoc();
 
@@ -87,8 +87,8 @@ TEST_F(ShellSafetyTest, SymbolsAndFileNamesFullOfShellSyntaxAreOnlyData)
     tickers.insert(tickers.end(), traps.begin(), traps.end());
     SetTickers(doc, tickers);
     doc->UpdateQuotes();
-    ASSERT_EQ(server.requests().size(), 2u);
-    const std::string sent = SymbolsOf(server.requests().back());
+    ASSERT_EQ(server.Requests().size(), 2u);
+    const std::string sent = SymbolsOf(server.Requests().back());
     EXPECT_EQ(sent.find_first_of("$`;|&'\" \n()"), std::string::npos) << sent;
     EXPECT_EQ(Rows(doc).size(), 3u);
     // Shown as the parser left them: upper-cased, otherwise untouched.

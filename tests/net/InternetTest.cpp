@@ -130,9 +130,9 @@ TEST(InternetHandles, InvalidHandlesAreRefusedNotUsed)
 TEST(InternetRead, BodyReadInPiecesOfAnySize)
 {
     const std::string body = pattern(1000);
-    LoopbackServer server(LoopbackServer::answering([&](const std::string&) { return LoopbackServer::reply(200, body); }));
+    LoopbackServer server(LoopbackServer::Answering([&](const std::string&) { return LoopbackServer::Reply(200, body); }));
     Handle root(openRoot());
-    Handle file(openUrl(root.get(), server.url("/q")));
+    Handle file(openUrl(root.get(), server.Url("/q")));
     ASSERT_TRUE(file) << InternetGetLastErrorText();
 
     std::string got;
@@ -153,9 +153,9 @@ TEST(InternetRead, BodyReadInPiecesOfAnySize)
 TEST(InternetRead, OneReadOf64000GivesExactlyTheFirst64000Bytes)
 {
     const std::string body = pattern(150000);
-    LoopbackServer server(LoopbackServer::answering([&](const std::string&) { return LoopbackServer::reply(200, body); }));
+    LoopbackServer server(LoopbackServer::Answering([&](const std::string&) { return LoopbackServer::Reply(200, body); }));
     Handle root(openRoot());
-    Handle file(openUrl(root.get(), server.url("/q")));
+    Handle file(openUrl(root.get(), server.Url("/q")));
     ASSERT_TRUE(file) << InternetGetLastErrorText();
     std::vector<char> buffer(64000);
     DWORD n = 0;
@@ -185,22 +185,22 @@ TEST(InternetRead, BodyFramingsAndStatusesAllReadTheSame)
     }
     chunked += "0\r\n\r\n";
     const std::vector<Case> cases = {
-        {"empty body", LoopbackServer::reply(200, ""), ""},
+        {"empty body", LoopbackServer::Reply(200, ""), ""},
         {"no content", "HTTP/1.1 204 No Content\r\n\r\n", ""},
         {"chunked", chunked, text},
-        {"not found page", LoopbackServer::reply(404, "<html>no such page</html>"), "<html>no such page</html>"},
-        {"server error page", LoopbackServer::reply(500, text), text},
+        {"not found page", LoopbackServer::Reply(404, "<html>no such page</html>"), "<html>no such page</html>"},
+        {"server error page", LoopbackServer::Reply(500, text), text},
         {"ended by close", "HTTP/1.0 200 OK\r\n\r\n" + text, text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackServer server([&](LoopbackServer::Connection& connection) {
             std::string head;
-            if (connection.readRequest(head))
-                connection.send(c.reply);
+            if (connection.ReadRequest(head))
+                connection.Send(c.reply);
         });
         Handle root(openRoot());
-        Handle file(openUrl(root.get(), server.url("/q")));
+        Handle file(openUrl(root.get(), server.Url("/q")));
         ASSERT_TRUE(file) << InternetGetLastErrorText();
         std::string body;
         EXPECT_TRUE(readAll(file.get(), body));
@@ -220,11 +220,11 @@ TEST(InternetRead, BodyCutOffByTheServerFails)
         SCOPED_TRACE(reply.substr(0, 60));
         LoopbackServer server([&](LoopbackServer::Connection& connection) {
             std::string head;
-            if (connection.readRequest(head))
-                connection.send(reply);
+            if (connection.ReadRequest(head))
+                connection.Send(reply);
         });
         Handle root(openRoot());
-        Handle file(openUrl(root.get(), server.url("/q")));
+        Handle file(openUrl(root.get(), server.Url("/q")));
         ASSERT_TRUE(file) << "the reply's headers did arrive: " << InternetGetLastErrorText();
         std::vector<char> buffer(64000);
         DWORD n = 0;
@@ -235,20 +235,20 @@ TEST(InternetRead, BodyCutOffByTheServerFails)
 
 TEST(InternetOpen, RedirectsAreFollowedUpToFive)
 {
-    LoopbackServer server(LoopbackServer::answering([](const std::string& head) {
+    LoopbackServer server(LoopbackServer::Answering([](const std::string& head) {
         if (head.rfind("GET /final ", 0) == 0)
-            return LoopbackServer::reply(200, "arrived");
+            return LoopbackServer::Reply(200, "arrived");
         if (head.rfind("GET /hop", 0) == 0) {
             const int hop = head[8] - '0';
             const std::string next = hop >= 5 ? "/final" : "/hop" + std::to_string(hop + 1);
-            return LoopbackServer::reply(302, "moved", "Location: " + next + "\r\n");
+            return LoopbackServer::Reply(302, "moved", "Location: " + next + "\r\n");
         }
-        return LoopbackServer::reply(301, "loop", "Location: /loop\r\n");
+        return LoopbackServer::Reply(301, "loop", "Location: /loop\r\n");
     }));
     Handle root(openRoot());
     {
         // /hop1 .. /hop5 then /final: five redirects.
-        Handle file(openUrl(root.get(), server.url("/hop1")));
+        Handle file(openUrl(root.get(), server.Url("/hop1")));
         ASSERT_TRUE(file) << InternetGetLastErrorText();
         std::string body;
         ASSERT_TRUE(readAll(file.get(), body));
@@ -256,7 +256,7 @@ TEST(InternetOpen, RedirectsAreFollowedUpToFive)
     }
     {
         // A redirect loop ends in failure, not in an endless request.
-        Handle file(openUrl(root.get(), server.url("/loop")));
+        Handle file(openUrl(root.get(), server.Url("/loop")));
         EXPECT_FALSE(file);
     }
 }
@@ -265,7 +265,7 @@ TEST(InternetOpen, FailsWithoutAServerOrAUsableUrl)
 {
     RefusingPort refusing;
     Handle root(openRoot());
-    const std::string refused = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/cgi-bin/squote.exe";
+    const std::string refused = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/cgi-bin/squote.exe";
     const std::vector<std::string> urls = {
         refused, "", "not a url", "http://", "http:///path", "ftp://127.0.0.1/file",
         "file:///etc/passwd", "127.0.0.1:8642/cgi-bin/squote.exe", "gopher://127.0.0.1/",
@@ -283,13 +283,13 @@ TEST(InternetOpen, ServerThatNeverAnswersFailsWithinTheBound)
 {
     LoopbackServer server([](LoopbackServer::Connection& connection) {
         std::string head;
-        if (connection.readRequest(head))
-            connection.idle(20000);
+        if (connection.ReadRequest(head))
+            connection.Idle(20000);
     });
     Handle root(openRoot());
     setRequestTimeout(root.get(), 1200);
     const auto start = std::chrono::steady_clock::now();
-    Handle file(openUrl(root.get(), server.url("/q")));
+    Handle file(openUrl(root.get(), server.Url("/q")));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(file);
     // Generous: only shows the bound is the one set, not the 30 s default.
@@ -302,23 +302,23 @@ TEST(InternetRead, BodyThatStallsOrTricklesFailsWithinTheBound)
         SCOPED_TRACE(trickle ? "trickle" : "stall");
         LoopbackServer server([&](LoopbackServer::Connection& connection) {
             std::string head;
-            if (!connection.readRequest(head))
+            if (!connection.ReadRequest(head))
                 return;
-            if (!connection.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789"))
+            if (!connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789"))
                 return;
             if (!trickle) {
-                connection.idle(20000);
+                connection.Idle(20000);
                 return;
             }
-            for (int i = 0; i < 100 && !server.stopping(); ++i) {
+            for (int i = 0; i < 100 && !server.Stopping(); ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                if (!connection.send("x"))
+                if (!connection.Send("x"))
                     return;
             }
         });
         Handle root(openRoot());
         setRequestTimeout(root.get(), 1500);
-        Handle file(openUrl(root.get(), server.url("/q")));
+        Handle file(openUrl(root.get(), server.Url("/q")));
         ASSERT_TRUE(file) << InternetGetLastErrorText();
         std::vector<char> buffer(64000);
         DWORD n = 0;
@@ -330,28 +330,28 @@ TEST(InternetRead, BodyThatStallsOrTricklesFailsWithinTheBound)
 
 TEST(InternetOpen, SendsTheAgentAndOnlyHeaderLinesOfTheHeaderText)
 {
-    LoopbackServer server(LoopbackServer::answering([](const std::string&) { return LoopbackServer::reply(200, "ok"); }));
+    LoopbackServer server(LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, "ok"); }));
     Handle root(openRoot());
     // The program passes its query string as header text, with its length.
     const std::string query = "SOURCE=msn&format=fraction&tables=table&TICKER=ABC+XYZ";
-    const std::string url = server.url("/cgi-bin/squote.exe?" + query);
+    const std::string url = server.Url("/cgi-bin/squote.exe?" + query);
     Handle first(openUrl(root.get(), url, query.c_str(), static_cast<DWORD>(query.size())));
     ASSERT_TRUE(first) << InternetGetLastErrorText();
     first.reset();
 
     const char* text = "X-Quote-Test: yes\r\nnot a header line\r\nBad Name: no\r\n"
                        "X-Control: a\x01z\nX-Empty:\nX-Last:   two words  ";
-    Handle second(openUrl(root.get(), server.url("/two"), text, static_cast<DWORD>(-1)));
+    Handle second(openUrl(root.get(), server.Url("/two"), text, static_cast<DWORD>(-1)));
     ASSERT_TRUE(second) << InternetGetLastErrorText();
     second.reset();
 
     // The length counts: what lies beyond it is not looked at.
     const char* cut = "X-Kept: 1\r\nX-Beyond: 2";
-    Handle third(openUrl(root.get(), server.url("/three"), cut, 9));
+    Handle third(openUrl(root.get(), server.Url("/three"), cut, 9));
     ASSERT_TRUE(third) << InternetGetLastErrorText();
     third.reset();
 
-    const std::vector<std::string> heads = server.requests();
+    const std::vector<std::string> heads = server.Requests();
     ASSERT_EQ(heads.size(), 3u);
     EXPECT_EQ(heads[0].rfind("GET /cgi-bin/squote.exe?" + query + " HTTP/1.1\r\n", 0), 0u) << heads[0];
     EXPECT_NE(heads[0].find("\r\nUser-Agent: Tarvex\r\n"), std::string::npos) << heads[0];
@@ -373,20 +373,20 @@ TEST(InternetOpen, SendsTheAgentAndOnlyHeaderLinesOfTheHeaderText)
 
 TEST(InternetOpen, BytesAUrlCannotHoldAreSentEncoded)
 {
-    LoopbackServer server(LoopbackServer::answering([](const std::string&) { return LoopbackServer::reply(200, "ok"); }));
+    LoopbackServer server(LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, "ok"); }));
     Handle root(openRoot());
-    Handle file(openUrl(root.get(), server.url("/cgi-bin/squote.exe?TICKER=A B+C&D+\xC9T")));
+    Handle file(openUrl(root.get(), server.Url("/cgi-bin/squote.exe?TICKER=A B+C&D+\xC9T")));
     ASSERT_TRUE(file) << InternetGetLastErrorText();
     file.reset();
-    const std::vector<std::string> heads = server.requests();
+    const std::vector<std::string> heads = server.Requests();
     ASSERT_EQ(heads.size(), 1u);
     EXPECT_EQ(heads[0].rfind("GET /cgi-bin/squote.exe?TICKER=A%20B+C&D+%C9T HTTP/1.1\r\n", 0), 0u) << heads[0];
 }
 
 TEST(InternetOpen, ProxyFromTheEnvironmentIsUsed)
 {
-    LoopbackServer proxy(LoopbackServer::answering([](const std::string&) { return LoopbackServer::reply(200, "via proxy"); }));
-    const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+    LoopbackServer proxy(LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, "via proxy"); }));
+    const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.Port());
     ASSERT_EQ(setenv("http_proxy", proxyUrl.c_str(), 1), 0);
     Handle root(openRoot());
     Handle file(openUrl(root.get(), "http://quotes.example/cgi-bin/squote.exe?TICKER=ABC"));
@@ -395,7 +395,7 @@ TEST(InternetOpen, ProxyFromTheEnvironmentIsUsed)
     std::string body;
     ASSERT_TRUE(readAll(file.get(), body));
     EXPECT_EQ(body, "via proxy");
-    const std::vector<std::string> heads = proxy.requests();
+    const std::vector<std::string> heads = proxy.Requests();
     ASSERT_EQ(heads.size(), 1u);
     EXPECT_EQ(heads[0].rfind("GET http://quotes.example/cgi-bin/squote.exe?TICKER=ABC HTTP/1.1\r\n", 0), 0u)
         << heads[0];
@@ -404,37 +404,37 @@ TEST(InternetOpen, ProxyFromTheEnvironmentIsUsed)
 TEST(InternetConnections, ReadRepliesShareOneConnectionAndHalfReadOnesDoNot)
 {
     const std::string big = pattern(200000);
-    LoopbackServer server(LoopbackServer::answering([&](const std::string& head) {
+    LoopbackServer server(LoopbackServer::Answering([&](const std::string& head) {
         if (head.rfind("GET /big ", 0) == 0)
-            return LoopbackServer::reply(200, big);
-        return LoopbackServer::reply(200, head.substr(4, head.find(' ', 4) - 4));
+            return LoopbackServer::Reply(200, big);
+        return LoopbackServer::Reply(200, head.substr(4, head.find(' ', 4) - 4));
     }));
     Handle root(openRoot());
     for (const char* path : {"/one", "/two"}) {
-        Handle file(openUrl(root.get(), server.url(path)));
+        Handle file(openUrl(root.get(), server.Url(path)));
         ASSERT_TRUE(file) << InternetGetLastErrorText();
         std::string body;
         ASSERT_TRUE(readAll(file.get(), body));
         EXPECT_EQ(body, path);
     }
-    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(server.Connections(), 1);
 
     {
         // Left half-read: the next request must not find the rest of this
         // reply in front of its own.
-        Handle file(openUrl(root.get(), server.url("/big")));
+        Handle file(openUrl(root.get(), server.Url("/big")));
         ASSERT_TRUE(file) << InternetGetLastErrorText();
         std::vector<char> buffer(1000);
         DWORD n = 0;
         ASSERT_TRUE(InternetReadFile(file.get(), buffer.data(), 1000, &n));
         EXPECT_EQ(n, 1000u);
     }
-    Handle file(openUrl(root.get(), server.url("/three")));
+    Handle file(openUrl(root.get(), server.Url("/three")));
     ASSERT_TRUE(file) << InternetGetLastErrorText();
     std::string body;
     ASSERT_TRUE(readAll(file.get(), body));
     EXPECT_EQ(body, "/three");
-    EXPECT_EQ(server.connections(), 2);
+    EXPECT_EQ(server.Connections(), 2);
 }
 
 TEST(InternetConnections, HugeReplyIsNotFetchedBeyondWhatIsRead)
@@ -442,21 +442,21 @@ TEST(InternetConnections, HugeReplyIsNotFetchedBeyondWhatIsRead)
     const std::size_t total = 10 * 1024 * 1024;
     std::atomic<bool> sentAll{false};
     LoopbackServer server([&](LoopbackServer::Connection& connection) {
-        connection.setSendBuffer(64 * 1024);
+        connection.SetSendBuffer(64 * 1024);
         std::string head;
-        if (!connection.readRequest(head))
+        if (!connection.ReadRequest(head))
             return;
         const std::string block = pattern(65536);
-        if (!connection.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n"))
+        if (!connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n"))
             return;
         for (std::size_t sent = 0; sent < total; sent += block.size()) {
-            if (!connection.send(block, 3000))
+            if (!connection.Send(block, 3000))
                 return;
         }
         sentAll = true;
     });
     Handle root(openRoot());
-    Handle file(openUrl(root.get(), server.url("/huge")));
+    Handle file(openUrl(root.get(), server.Url("/huge")));
     ASSERT_TRUE(file) << InternetGetLastErrorText();
     std::vector<char> buffer(64000);
     DWORD n = 0;
@@ -465,17 +465,17 @@ TEST(InternetConnections, HugeReplyIsNotFetchedBeyondWhatIsRead)
     EXPECT_EQ(std::string(buffer.data(), 100), pattern(65536).substr(0, 100));
     // Give a layer that kept reading ahead the time to show it.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LT(server.bytesSent(), total / 2);
+    EXPECT_LT(server.BytesSent(), total / 2);
     file.reset();
     EXPECT_FALSE(sentAll.load());
 }
 
 TEST(InternetHandles, ClosingTheRootClosesItsUrlHandles)
 {
-    LoopbackServer server(LoopbackServer::answering([](const std::string&) { return LoopbackServer::reply(200, pattern(100000)); }));
+    LoopbackServer server(LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, pattern(100000)); }));
     HINTERNET root = openRoot();
     ASSERT_NE(root, nullptr);
-    HINTERNET file = openUrl(root, server.url("/q"));
+    HINTERNET file = openUrl(root, server.Url("/q"));
     ASSERT_NE(file, nullptr) << InternetGetLastErrorText();
     EXPECT_TRUE(InternetCloseHandle(root));
     char buffer[100];

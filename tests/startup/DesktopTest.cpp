@@ -80,11 +80,11 @@ TEST_F(Desktop, DroppedFilesOpenAsPagesWithoutARefresh)
     EXPECT_EQ(Docs()[2]->GetTitle(), "other.QUO");
     EXPECT_EQ(ActiveDoc(), Docs()[2]);
     EXPECT_EQ(app->GetRecentFileList().front(), two);
-    EXPECT_EQ(beeps, 0); // nothing asked yet
+    EXPECT_EQ(beeps.size(), 0u); // nothing asked yet
     EXPECT_TRUE(Docs()[1]->m_rowList.IsEmpty());
     // The next refresh pass takes them in.
     Command(ID_EDIT_UPDATE);
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(beeps.size(), 2u);
 
     // A file that does not open: its message, and no page.
     Drop({ QString::fromStdString(Path("missing.quo")) });

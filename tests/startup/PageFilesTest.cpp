@@ -118,7 +118,7 @@ TEST_F(PageFiles, OpenThenCancelStillRefreshesEveryPage)
     ASSERT_NE(app->OpenDocumentFile(WritePage("one.quo", { "IBM" }).c_str()), nullptr);
     ASSERT_NE(app->OpenDocumentFile(WritePage("two.quo", { "MSFT", "AAPL" }).c_str()), nullptr);
     ASSERT_EQ(Docs().size(), 3u);
-    EXPECT_EQ(beeps, 0); // opening alone does not refresh
+    EXPECT_EQ(beeps.size(), 0u); // opening alone does not refresh
 
     QStringList filters;
     QString suffix;
@@ -134,7 +134,7 @@ TEST_F(PageFiles, OpenThenCancelStillRefreshesEveryPage)
     EXPECT_EQ(filters, QStringList({ "Tarvex Files (*.quo)", "All Files (*.*)" }));
     EXPECT_EQ(suffix, "QUO");
     EXPECT_EQ(mode, QFileDialog::AcceptOpen);
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(beeps.size(), 2u);
     EXPECT_EQ(Docs().size(), 3u);
     EXPECT_TRUE(messages.empty());
 }
@@ -167,7 +167,7 @@ TEST_F(PageFiles, OpenFilterMatchesTheExtensionInAnyCaseAndAllFilesListsAll)
     ASSERT_NE(ActiveDoc(), nullptr);
     EXPECT_EQ(ActiveDoc()->GetTitle(), "B.QUO");
     EXPECT_EQ(Tickers(ActiveDoc()), Strings({ "IBM" }));
-    EXPECT_EQ(beeps, 1); // the refresh after File Open, of the new page
+    EXPECT_EQ(beeps.size(), 1u); // the refresh after File Open, of the new page
 }
 
 TEST_F(PageFiles, OpeningAnOpenPageActivatesItAndRefreshes)
@@ -178,7 +178,7 @@ TEST_F(PageFiles, OpeningAnOpenPageActivatesItAndRefreshes)
     CTarvexDoc* page = ActiveDoc();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetTitle(), "open.quo");
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(beeps.size(), 1u);
 
     Command(ID_FILE_NEW);
     ASSERT_NE(ActiveDoc(), page);
@@ -188,7 +188,7 @@ TEST_F(PageFiles, OpeningAnOpenPageActivatesItAndRefreshes)
     Command(ID_FILE_OPEN);
     EXPECT_EQ(ActiveDoc(), page);
     EXPECT_EQ(Docs().size(), 3u);
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(beeps.size(), 2u);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -258,7 +258,7 @@ TEST_F(PageFiles, SavedPageReopensWithTheSameTickerList)
     ASSERT_NE(app->OpenDocumentFile(path.c_str()), nullptr);
     ASSERT_EQ(Docs().size(), 1u);
     EXPECT_EQ(Tickers(Docs()[0]), Strings({ "IBM", "MSFT", "", "IBM", "BRK.A", "T" }));
-    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(beeps.size(), 0u);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -447,7 +447,7 @@ TEST_F(PageFiles, EachFailureShowsItsText)
     app->answers = { truncated };
     Command(ID_FILE_OPEN);
     EXPECT_EQ(messages, Strings({ "Unexpected file format." }));
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(beeps.size(), 1u);
 
     // A failure with no text of its own.
     {

@@ -121,7 +121,7 @@ TEST_F(RecentFiles, ChoosingAnEntryOpensOrActivatesItAndDropsOneThatIsGone)
     Command(ID_FILE_MRU_FILE1);
     EXPECT_EQ(ActiveDoc(), page); // open already: activated
     EXPECT_EQ(Docs().size(), 2u);
-    EXPECT_EQ(beeps, 0); // no refresh until the next pass
+    EXPECT_EQ(beeps.size(), 0u); // no refresh until the next pass
 
     ASSERT_TRUE(QFile::remove(QString::fromStdString(gone)));
     Command(ID_FILE_MRU_FILE2);

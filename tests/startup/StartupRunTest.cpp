@@ -7,6 +7,7 @@
 #include "CTarvexApp.h"
 #include "CTarvexDoc.h"
 #include "CDocTemplate.h"
+#include "PageFile.h"
 #include "RefusingPort.h"
 
 #include <QApplication>
@@ -106,7 +107,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         profile = dir.path() + "/tarvex.ini";
         // Every request would go to a port that refuses, and beep.
-        WriteProfile("Server", "Host", "127.0.0.1:" + std::to_string(refusing.port()));
+        WriteProfile("Server", "Host", "127.0.0.1:" + std::to_string(refusing.Port()));
         AfxSetMessageBoxHook([this](const CString& text, UINT) {
             record.messages.push_back(text.str());
             return IDOK;
@@ -152,18 +153,9 @@ protected:
 
     std::string WritePage(const char* name, const std::vector<std::string>& tickers)
     {
-        const QString path = dir.path() + "/" + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        QByteArray bytes;
-        bytes.append(static_cast<char>(tickers.size() & 0xFF));
-        bytes.append(static_cast<char>((tickers.size() >> 8) & 0xFF));
-        for (const std::string& t : tickers) {
-            bytes.append(static_cast<char>(t.size()));
-            bytes.append(t.data(), static_cast<int>(t.size()));
-        }
-        file.write(bytes);
-        return path.toStdString();
+        const std::string path = (dir.path() + "/" + name).toStdString();
+        EXPECT_TRUE(PageFile::Write(path, tickers));
+        return path;
     }
 
     // Runs the loop until pred holds; false after a generous bound.

@@ -1,5 +1,5 @@
-// The started program's tests share one QApplication (offscreen, set by
-// the test runner) for the whole run.
+// The whole-program tests share one QApplication (offscreen, set by the
+// test runner) for the whole run.
 #include <QApplication>
 
 #include <gtest/gtest.h>

@@ -1,17 +1,16 @@
 #include "TarvexWorld.h"
 
 #include "AfxWin.h"
-#include "CDialog.h"
-#include "CDocTemplate.h"
 #include "CListCtrl.h"
 #include "CMDIChildWnd.h"
 #include "CStatusBar.h"
 #include "CStringList.h"
+#include "FrontCutScan.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
-#include <cstdio>
+#include <memory>
 #include <ostream>
 
 void PrintTo(const ListSnapshot& s, std::ostream* os)
@@ -29,61 +28,17 @@ void PrintTo(const ListSnapshot& s, std::ostream* os)
     *os << " }";
 }
 
-void TarvexWorld::SetUp()
+CString TarvexWorld::ProfileName() const
 {
-    AfxSetMessageBoxHook([this](const CString& text, UINT) {
-        messages.push_back(text.str());
-        return IDOK;
-    });
-    AfxSetMessageBeepHook([this](UINT uType) { beeps.push_back(uType); });
-    app = std::make_unique<CTarvexApp>();
-    app->m_pszProfileName = "tarvex-test.ini";
-    // Each test starts from no profile at all.
-    std::remove(app->GetProfilePath());
-    SetHost("127.0.0.1:" + std::to_string(refusing.port()));
-}
-
-void TarvexWorld::TearDown()
-{
-    CDialog::SetShowHook(nullptr);
-    if (app) {
-        app->ExitInstance();
-        if (app->m_pMainWnd != nullptr)
-            app->m_pMainWnd->DestroyWindow();
-        app.reset();
-    }
-    EXPECT_EQ(AfxGetApp(), nullptr);
-    AfxSetMessageBoxHook(nullptr);
-    AfxSetMessageBeepHook(nullptr);
+    return "tarvex-test.ini";
 }
 
 void TarvexWorld::Start(bool bKeepSchedule)
 {
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_NE(Frame(), nullptr);
+    ProgramFixture::Start(bKeepSchedule);
+    if (HasFatalFailure())
+        return;
     ASSERT_NE(app->m_hInternet, nullptr);
-    if (!bKeepSchedule)
-        Frame()->KillTimer(Frame()->m_nTimerId);
-}
-
-CMainFrame* TarvexWorld::Frame() const
-{
-    return dynamic_cast<CMainFrame*>(app->m_pMainWnd);
-}
-
-CDocTemplate* TarvexWorld::Template() const
-{
-    POSITION pos = app->GetFirstDocTemplatePosition();
-    return pos != nullptr ? app->GetNextDocTemplate(pos) : nullptr;
-}
-
-std::vector<CTarvexDoc*> TarvexWorld::Docs() const
-{
-    std::vector<CTarvexDoc*> docs;
-    CDocTemplate* pTemplate = Template();
-    for (POSITION pos = pTemplate->GetFirstDocPosition(); pos != nullptr;)
-        docs.push_back(dynamic_cast<CTarvexDoc*>(pTemplate->GetNextDoc(pos)));
-    return docs;
 }
 
 CTarvexDoc* TarvexWorld::ActiveDoc() const
@@ -105,16 +60,6 @@ std::vector<CTarvexView*> TarvexWorld::Views(CTarvexDoc* pDoc) const
     return views;
 }
 
-void TarvexWorld::Command(UINT nID)
-{
-    Frame()->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), 0), 0);
-}
-
-void TarvexWorld::Idle()
-{
-    app->OnIdle(0);
-}
-
 bool TarvexWorld::RunUntil(const std::function<bool()>& pred, int ms)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
@@ -126,36 +71,6 @@ bool TarvexWorld::RunUntil(const std::function<bool()>& pred, int ms)
         loop.exec();
     }
     return true;
-}
-
-void TarvexWorld::SetHost(const std::string& host)
-{
-    WriteProfile("Server", "Host", host);
-}
-
-void TarvexWorld::WriteProfile(const char* section, const char* key, const std::string& value)
-{
-    ASSERT_TRUE(app->WriteProfileString(section, key, value.c_str()));
-}
-
-std::string TarvexWorld::ReadProfile(const char* section, const char* key)
-{
-    return app->GetProfileString(section, key, "<none>").str();
-}
-
-void TarvexWorld::SetTickers(CTarvexDoc* pDoc, const Strings& tickers)
-{
-    pDoc->m_tickerList.RemoveAll();
-    for (const std::string& t : tickers)
-        pDoc->m_tickerList.AddTail(CString(t));
-}
-
-Strings TarvexWorld::Tickers(const CTarvexDoc* pDoc)
-{
-    Strings out;
-    for (POSITION pos = pDoc->m_tickerList.GetHeadPosition(); pos != nullptr;)
-        out.push_back(pDoc->m_tickerList.GetNext(pos).str());
-    return out;
 }
 
 void TarvexWorld::SetRows(CTarvexDoc* pDoc, const Table& rows)
@@ -172,15 +87,7 @@ void TarvexWorld::SetRows(CTarvexDoc* pDoc, const Table& rows)
 
 Table TarvexWorld::Rows(const CTarvexDoc* pDoc)
 {
-    Table out;
-    for (POSITION pos = pDoc->m_rowList.GetHeadPosition(); pos != nullptr;) {
-        const CStringList* pRow = pDoc->m_rowList.GetNext(pos);
-        Strings cells;
-        for (POSITION cell = pRow->GetHeadPosition(); cell != nullptr;)
-            cells.push_back(pRow->GetNext(cell).str());
-        out.push_back(cells);
-    }
-    return out;
+    return FrontCutScan::TableOf(pDoc->m_rowList);
 }
 
 ListSnapshot TarvexWorld::Snapshot(CTarvexView* pView)

@@ -1,7 +1,8 @@
 #pragma once
 // The companion quote server as a child process on an ephemeral loopback
-// port, stopped with SIGTERM when this object goes. Its request log goes to
-// a file so that the requests it answered can be counted.
+// port, stopped with SIGTERM when this object goes. Only its command line
+// and its "listening on" line are relied on. Its request log goes to a
+// file when one is named, so that the requests it answered can be counted.
 
 #include <string>
 
@@ -9,7 +10,9 @@
 
 class QuoteServerProcess {
 public:
-    QuoteServerProcess(const std::string& strExe, const std::string& strLogFile);
+    // strExe is the tarvex-quoteserver to run (TARVEX_QUOTESERVER_PATH for
+    // the one built with this tree); nSeed fixes its made-up quotes.
+    QuoteServerProcess(const std::string& strExe, int nSeed, const std::string& strLogFile = std::string());
     ~QuoteServerProcess();
     QuoteServerProcess(const QuoteServerProcess&) = delete;
     QuoteServerProcess& operator=(const QuoteServerProcess&) = delete;
@@ -17,7 +20,7 @@ public:
     // "127.0.0.1:PORT", or "" when the server did not start.
     const std::string& Host() const { return m_strHost; }
     int Port() const { return m_nPort; }
-    // The requests logged so far.
+    // The requests logged so far; 0 without a log file.
     int RequestCount() const;
 
 private:

@@ -16,7 +16,7 @@ constexpr int kSliceMs = 50;
 
 using Clock = std::chrono::steady_clock;
 
-int msLeft(Clock::time_point deadline)
+int MsLeft(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(left < kSliceMs ? left : kSliceMs);
@@ -24,7 +24,7 @@ int msLeft(Clock::time_point deadline)
 
 } // namespace
 
-int LoopbackServer::bindLoopbackSocket(int& port)
+int LoopbackServer::BindLoopbackSocket(int& port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -49,7 +49,7 @@ LoopbackServer::Connection::Connection(int fd, LoopbackServer& server)
 {
 }
 
-bool LoopbackServer::Connection::readRequest(std::string& head, int timeoutMs)
+bool LoopbackServer::Connection::ReadRequest(std::string& head, int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -57,12 +57,12 @@ bool LoopbackServer::Connection::readRequest(std::string& head, int timeoutMs)
         if (end != std::string::npos) {
             head = m_pending.substr(0, end + 4);
             m_pending.erase(0, end + 4);
-            m_server.record(head);
+            m_server.Record(head);
             return true;
         }
-        if (m_server.stopping() || m_pending.size() > 65536)
+        if (m_server.Stopping() || m_pending.size() > 65536)
             return false;
-        const int wait = msLeft(deadline);
+        const int wait = MsLeft(deadline);
         if (wait == 0)
             return false;
         pollfd p{m_fd, POLLIN, 0};
@@ -76,14 +76,14 @@ bool LoopbackServer::Connection::readRequest(std::string& head, int timeoutMs)
     }
 }
 
-bool LoopbackServer::Connection::send(const std::string& data, int timeoutMs)
+bool LoopbackServer::Connection::Send(const std::string& data, int timeoutMs)
 {
     std::size_t done = 0;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (done < data.size()) {
-        if (m_server.stopping())
+        if (m_server.Stopping())
             return false;
-        const int wait = msLeft(deadline);
+        const int wait = MsLeft(deadline);
         if (wait == 0)
             return false;
         pollfd p{m_fd, POLLOUT, 0};
@@ -104,11 +104,11 @@ bool LoopbackServer::Connection::send(const std::string& data, int timeoutMs)
     return true;
 }
 
-void LoopbackServer::Connection::idle(int timeoutMs)
+void LoopbackServer::Connection::Idle(int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!m_server.stopping()) {
-        const int wait = msLeft(deadline);
+    while (!m_server.Stopping()) {
+        const int wait = MsLeft(deadline);
         if (wait == 0)
             return;
         pollfd p{m_fd, POLLIN, 0};
@@ -120,7 +120,35 @@ void LoopbackServer::Connection::idle(int timeoutMs)
     }
 }
 
-void LoopbackServer::Connection::setSendBuffer(int bytes)
+bool LoopbackServer::Connection::Trickle(const std::string& data, int gapMs)
+{
+    for (char c : data) {
+        if (!Send(std::string(1, c)))
+            return false;
+        const auto until = Clock::now() + std::chrono::milliseconds(gapMs);
+        while (Clock::now() < until) {
+            if (m_server.Stopping())
+                return false;
+            // A peer that gave up shows as a readable end of stream.
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, kSliceMs) > 0) {
+                char probe;
+                if (recv(m_fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+void LoopbackServer::Connection::Reset()
+{
+    // A zero linger time turns the close into a reset.
+    linger l{1, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+}
+
+void LoopbackServer::Connection::SetSendBuffer(int bytes)
 {
     setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
@@ -128,12 +156,12 @@ void LoopbackServer::Connection::setSendBuffer(int bytes)
 LoopbackServer::LoopbackServer(Script script)
     : m_script(std::move(script))
 {
-    m_listenFd = bindLoopbackSocket(m_port);
+    m_listenFd = BindLoopbackSocket(m_port);
     if (listen(m_listenFd, 16) != 0) {
         close(m_listenFd);
         throw std::runtime_error("listen failed");
     }
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] { Run(); });
 }
 
 LoopbackServer::~LoopbackServer()
@@ -143,35 +171,40 @@ LoopbackServer::~LoopbackServer()
     close(m_listenFd);
 }
 
-LoopbackServer::Script LoopbackServer::answering(Responder respond)
+LoopbackServer::Script LoopbackServer::Answering(Responder respond)
 {
     return [respond](Connection& connection) {
         std::string head;
-        while (connection.readRequest(head)) {
-            if (!connection.send(respond(head)))
+        while (connection.ReadRequest(head)) {
+            if (!connection.Send(respond(head)))
                 return;
         }
     };
 }
 
-std::string LoopbackServer::url(const std::string& pathAndQuery) const
+std::string LoopbackServer::Host() const
+{
+    return "127.0.0.1:" + std::to_string(m_port);
+}
+
+std::string LoopbackServer::Url(const std::string& pathAndQuery) const
 {
     return "http://127.0.0.1:" + std::to_string(m_port) + pathAndQuery;
 }
 
-std::vector<std::string> LoopbackServer::requests() const
+std::vector<std::string> LoopbackServer::Requests() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;
 }
 
-void LoopbackServer::record(const std::string& head)
+void LoopbackServer::Record(const std::string& head)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.push_back(head);
 }
 
-void LoopbackServer::run()
+void LoopbackServer::Run()
 {
     while (!m_stop) {
         pollfd p{m_listenFd, POLLIN, 0};
@@ -182,12 +215,17 @@ void LoopbackServer::run()
             continue;
         ++m_connections;
         Connection connection(fd, *this);
-        m_script(connection);
+        // A script that throws must not take the whole test program down
+        // from this thread.
+        try {
+            m_script(connection);
+        } catch (...) {
+        }
         close(fd);
     }
 }
 
-std::string LoopbackServer::reply(int status, const std::string& body, const std::string& extraHeaders)
+std::string LoopbackServer::Reply(int status, const std::string& body, const std::string& extraHeaders)
 {
     return "HTTP/1.1 " + std::to_string(status) + " Whatever\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;

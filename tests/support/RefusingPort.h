@@ -9,7 +9,7 @@ public:
     ~RefusingPort();
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
-    int port() const { return m_port; }
+    int Port() const { return m_port; }
 
 private:
     int m_fd = -1;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -28,19 +29,22 @@ bool WaitForExit(pid_t pid, int nMs)
 
 } // namespace
 
-QuoteServerProcess::QuoteServerProcess(const std::string& strExe, const std::string& strLogFile)
+QuoteServerProcess::QuoteServerProcess(const std::string& strExe, int nSeed, const std::string& strLogFile)
     : m_strLogFile(strLogFile)
 {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return;
+    const std::string strSeed = std::to_string(nSeed);
     m_pid = fork();
     if (m_pid == 0) {
         dup2(out[1], 1);
-        const int fdLog = open(strLogFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // One line per request: without a log file nobody reads them.
+        const int fdLog = strLogFile.empty() ? open("/dev/null", O_WRONLY)
+                                             : open(strLogFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fdLog >= 0)
             dup2(fdLog, 2);
-        std::vector<std::string> args = {strExe, "--port", "0", "--seed", "1"};
+        std::vector<std::string> args = {strExe, "--port", "0", "--seed", strSeed};
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
@@ -49,9 +53,13 @@ QuoteServerProcess::QuoteServerProcess(const std::string& strExe, const std::str
         _exit(127);
     }
     close(out[1]);
+    if (m_pid < 0) {
+        close(out[0]);
+        return;
+    }
     std::string line;
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (m_pid > 0 && Clock::now() < deadline) {
+    while (Clock::now() < deadline) {
         pollfd pfd{out[0], POLLIN, 0};
         if (poll(&pfd, 1, 50) <= 0)
             continue;
@@ -60,6 +68,7 @@ QuoteServerProcess::QuoteServerProcess(const std::string& strExe, const std::str
             break;
         line += ch;
     }
+    // Kept open: the server may write more, and must not die of it.
     m_fdOut = out[0];
     static const char kPrefix[] = "listening on 127.0.0.1:";
     if (line.rfind(kPrefix, 0) == 0) {
@@ -80,7 +89,8 @@ QuoteServerProcess::~QuoteServerProcess()
     }
     if (m_fdOut >= 0)
         close(m_fdOut);
-    unlink(m_strLogFile.c_str());
+    if (!m_strLogFile.empty())
+        unlink(m_strLogFile.c_str());
 }
 
 int QuoteServerProcess::RequestCount() const

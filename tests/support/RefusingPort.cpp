@@ -6,7 +6,7 @@
 
 RefusingPort::RefusingPort()
 {
-    m_fd = LoopbackServer::bindLoopbackSocket(m_port);
+    m_fd = LoopbackServer::BindLoopbackSocket(m_port);
 }
 
 RefusingPort::~RefusingPort()

@@ -1,10 +1,11 @@
-#include "FrontCutParser.h"
+#include "FrontCutScan.h"
 
+#include "CRowList.h"
 #include "CStringList.h"
 
 #include <memory>
 
-bool FrontCutParser::SkipTag(CString& strPage)
+bool FrontCutScan::SkipTag(CString& strPage)
 {
     const int nGt = strPage.Find(">");
     if (nGt < 0) {
@@ -15,7 +16,7 @@ bool FrontCutParser::SkipTag(CString& strPage)
     return true;
 }
 
-CString FrontCutParser::GetNextCell(CString& strPage, int* pbMoreRows, int* pbMoreCells)
+CString FrontCutScan::GetNextCell(CString& strPage, int* pbMoreRows, int* pbMoreCells)
 {
     CString strCell;
     for (;;) {
@@ -70,7 +71,7 @@ CString FrontCutParser::GetNextCell(CString& strPage, int* pbMoreRows, int* pbMo
     return strCell;
 }
 
-void FrontCutParser::ParsePage(CString& strPage, CRowList& rowList)
+void FrontCutScan::ParsePage(CString& strPage, CRowList& rowList)
 {
     strPage.MakeUpper();
     const int nTable = strPage.Find("<TABLE");
@@ -92,4 +93,25 @@ void FrontCutParser::ParsePage(CString& strPage, CRowList& rowList)
         pRow.release();
     }
     strPage.Empty();
+}
+
+FrontCutScan::Table FrontCutScan::Parse(const std::string& reply)
+{
+    CString page(reply);
+    CRowList rowList;
+    ParsePage(page, rowList);
+    return TableOf(rowList);
+}
+
+FrontCutScan::Table FrontCutScan::TableOf(const CRowList& rowList)
+{
+    Table table;
+    for (POSITION pos = rowList.GetHeadPosition(); pos != nullptr;) {
+        const CStringList* pRow = rowList.GetNext(pos);
+        Row row;
+        for (POSITION cell = pRow->GetHeadPosition(); cell != nullptr;)
+            row.push_back(pRow->GetNext(cell).str());
+        table.push_back(row);
+    }
+    return table;
 }

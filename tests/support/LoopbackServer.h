@@ -1,8 +1,10 @@
 #pragma once
-// A scripted HTTP server on 127.0.0.1 for the net tests. It accepts on an
+// A scripted HTTP server on 127.0.0.1 for the tests. It accepts on an
 // ephemeral port on its own thread and hands each connection, one after
 // another, to a script that reads requests and writes raw reply bytes, so a
-// test can produce any reply, well formed or not. Every wait is bounded.
+// test can produce any reply, well formed or not, and the faults a reply
+// cannot carry: a reset, or bytes trickled out one at a time. Every wait is
+// bounded, and the destructor stops a script that is still sending.
 
 #include <atomic>
 #include <cstddef>
@@ -24,14 +26,20 @@ public:
         // Reads one request head (through the blank line). False when the
         // peer closed, the server is stopping or nothing came within
         // timeoutMs.
-        bool readRequest(std::string& head, int timeoutMs = 5000);
+        bool ReadRequest(std::string& head, int timeoutMs = 5000);
         // Writes all of data; false when the peer went away or stopped
         // reading for timeoutMs.
-        bool send(const std::string& data, int timeoutMs = 5000);
+        bool Send(const std::string& data, int timeoutMs = 5000);
+        // Sends data one byte at a time, gapMs apart, while the peer reads
+        // and the server runs.
+        bool Trickle(const std::string& data, int gapMs);
         // Waits, without answering, until the peer closes, the server stops
         // or timeoutMs pass.
-        void idle(int timeoutMs = 10000);
-        void setSendBuffer(int bytes);
+        void Idle(int timeoutMs = 10000);
+        // Makes the close a reset instead of an orderly end.
+        void Reset();
+        // A small send buffer, so what the peer has not read stays here.
+        void SetSendBuffer(int bytes);
 
     private:
         int m_fd;
@@ -49,24 +57,26 @@ public:
 
     // A script that answers every request on a connection (keep-alive) with
     // what respond returns for it.
-    static Script answering(Responder respond);
+    static Script Answering(Responder respond);
     // A reply "HTTP/1.1 <status>" with a Content-Length.
-    static std::string reply(int status, const std::string& body, const std::string& extraHeaders = "");
+    static std::string Reply(int status, const std::string& body, const std::string& extraHeaders = "");
 
     // A TCP socket bound to 127.0.0.1 on an ephemeral port (not listening).
-    static int bindLoopbackSocket(int& port);
+    static int BindLoopbackSocket(int& port);
 
-    int port() const { return m_port; }
-    std::string url(const std::string& pathAndQuery) const;
+    int Port() const { return m_port; }
+    // "127.0.0.1:PORT", as the program's host setting takes it.
+    std::string Host() const;
+    std::string Url(const std::string& pathAndQuery) const;
 
-    int connections() const { return m_connections.load(); }
-    std::size_t bytesSent() const { return m_bytesSent.load(); }
-    std::vector<std::string> requests() const;
-    bool stopping() const { return m_stop.load(); }
+    int Connections() const { return m_connections.load(); }
+    std::size_t BytesSent() const { return m_bytesSent.load(); }
+    std::vector<std::string> Requests() const;
+    bool Stopping() const { return m_stop.load(); }
 
 private:
-    void run();
-    void record(const std::string& head);
+    void Run();
+    void Record(const std::string& head);
 
     Script m_script;
     int m_listenFd = -1;
