@@ -1,9 +1,9 @@
 #include "CMainFrame.h"
 
+#include "CDocTemplate.h"
 #include "CTarvexDoc.h"
 #include "CUpdateRateDlg.h"
 #include "CWinApp.h"
-#include "CDocTemplate.h"
 #include "Resource.h"
 
 IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
@@ -71,8 +71,7 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
             CMainFrame* pFrame;
             ~Rearm()
             {
-                pFrame->m_nTimerId =
-                    pFrame->SetTimer(kTimerEvent, IntervalForPeriod(pFrame->m_nUpdatePeriod), nullptr);
+                pFrame->m_nTimerId = pFrame->SetTimer(kTimerEvent, IntervalForPeriod(pFrame->m_nUpdatePeriod), nullptr);
             }
         } rearm{ this };
         OnEditUpdate();

@@ -23,10 +23,7 @@ public:
 
     // The interval of the timer for a rate in minutes: a 32-bit unsigned
     // product, so rates above 71582 minutes wrap, as they always have.
-    static UINT IntervalForPeriod(UINT nMinutes)
-    {
-        return static_cast<UINT>(nMinutes * kMillisecondsPerMinute);
-    }
+    static UINT IntervalForPeriod(UINT nMinutes) { return static_cast<UINT>(nMinutes * kMillisecondsPerMinute); }
 
     UINT m_nUpdatePeriod = 0;
     // Pane 0 is the frame's message text: prompts, "Ready", and the texts

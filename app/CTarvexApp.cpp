@@ -41,8 +41,8 @@ BOOL CTarvexApp::InitInstance()
 
     LoadStdProfileSettings(4);
 
-    AddDocTemplate(new CMultiDocTemplate(IDR_TARVEXTYPE, RUNTIME_CLASS(CTarvexDoc),
-                                         RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CTarvexView)));
+    AddDocTemplate(new CMultiDocTemplate(IDR_TARVEXTYPE, RUNTIME_CLASS(CTarvexDoc), RUNTIME_CLASS(CChildFrame),
+                                         RUNTIME_CLASS(CTarvexView)));
 
     auto* pMainFrame = new CMainFrame;
     if (!pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
@@ -97,8 +97,7 @@ CString CTarvexApp::FindManual()
     if (!helpDir.isEmpty())
         candidates << helpDir + QStringLiteral("/index.html");
     if (QCoreApplication::instance() != nullptr)
-        candidates << QCoreApplication::applicationDirPath()
-                + QStringLiteral("/../share/doc/tarvex/manual/index.html");
+        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/tarvex/manual/index.html");
 #ifdef TARVEX_HELP_SOURCE_DIR
     candidates << QStringLiteral(TARVEX_HELP_SOURCE_DIR "/index.html");
 #endif

@@ -3,10 +3,7 @@
 #include "CDataExchange.h"
 #include "Resource.h"
 
-CUpdateRateDlg::CUpdateRateDlg(CWnd* pParent)
-    : CDialog(IDD_UPDATE_RATE, pParent)
-{
-}
+CUpdateRateDlg::CUpdateRateDlg(CWnd* pParent) : CDialog(IDD_UPDATE_RATE, pParent) {}
 
 void CUpdateRateDlg::DoDataExchange(CDataExchange* pDX)
 {

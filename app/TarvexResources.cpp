@@ -24,8 +24,7 @@ const TarvexVersionInfo kVersion = {
     "TARVEX Application",
     kTarvexFileVersion,
     "",
-    { "A stock-quote monitor for the desktop",
-      "Quotes come from the quote server you set",
+    { "A stock-quote monitor for the desktop", "Quotes come from the quote server you set",
       "Free software under the MIT licence" },
 };
 
@@ -50,9 +49,9 @@ M FilePopup(bool documentOpen)
 M ViewPopup()
 {
     return M::MakePopup("&View", {
-        M::MakeItem("&Toolbar", ID_VIEW_TOOLBAR),
-        M::MakeItem("&Status Bar", ID_VIEW_STATUS_BAR),
-    });
+                                     M::MakeItem("&Toolbar", ID_VIEW_TOOLBAR),
+                                     M::MakeItem("&Status Bar", ID_VIEW_STATUS_BAR),
+                                 });
 }
 
 M SetupPopup()
@@ -63,32 +62,34 @@ M SetupPopup()
 M HelpPopup()
 {
     return M::MakePopup("&Help", {
-        M::MakeItem("&Help ...", ID_HELP_CONTENTS),
-        M::MakeItem("&About Tarvex...", ID_APP_ABOUT),
-    });
+                                     M::MakeItem("&Help ...", ID_HELP_CONTENTS),
+                                     M::MakeItem("&About Tarvex...", ID_APP_ABOUT),
+                                 });
 }
 
 void RegisterMenus(AfxResources& res)
 {
     res.AddMenu(IDR_MAINFRAME, { FilePopup(false), ViewPopup(), SetupPopup(), HelpPopup() });
     res.AddMenu(IDR_TARVEXTYPE, {
-        FilePopup(true),
-        M::MakePopup("&Edit", {
-            M::MakeItem("&Add...\tCtrl+A", ID_EDIT_ADD),
-            M::MakeItem("&Delete\tCtrl+D", ID_EDIT_DELETE),
-            M::MakeSeparator(),
-            M::MakeItem("&Update", ID_EDIT_UPDATE),
-        }),
-        ViewPopup(),
-        SetupPopup(),
-        M::MakePopup("&Window", {
-            M::MakeItem("&New Window", ID_WINDOW_NEW),
-            M::MakeItem("&Cascade", ID_WINDOW_CASCADE),
-            M::MakeItem("&Tile", ID_WINDOW_TILE_HORZ),
-            M::MakeItem("&Arrange Icons", ID_WINDOW_ARRANGE),
-        }),
-        HelpPopup(),
-    });
+                                    FilePopup(true),
+                                    M::MakePopup("&Edit",
+                                                 {
+                                                     M::MakeItem("&Add...\tCtrl+A", ID_EDIT_ADD),
+                                                     M::MakeItem("&Delete\tCtrl+D", ID_EDIT_DELETE),
+                                                     M::MakeSeparator(),
+                                                     M::MakeItem("&Update", ID_EDIT_UPDATE),
+                                                 }),
+                                    ViewPopup(),
+                                    SetupPopup(),
+                                    M::MakePopup("&Window",
+                                                 {
+                                                     M::MakeItem("&New Window", ID_WINDOW_NEW),
+                                                     M::MakeItem("&Cascade", ID_WINDOW_CASCADE),
+                                                     M::MakeItem("&Tile", ID_WINDOW_TILE_HORZ),
+                                                     M::MakeItem("&Arrange Icons", ID_WINDOW_ARRANGE),
+                                                 }),
+                                    HelpPopup(),
+                                });
 }
 
 void RegisterAccelerators(AfxResources& res)
@@ -96,21 +97,21 @@ void RegisterAccelerators(AfxResources& res)
     // One table serves both menus. Ctrl+D is shown in the Edit menu but has
     // no entry here, so it does nothing.
     res.AddAccelerators(IDR_MAINFRAME, {
-        { "Ctrl+A", ID_EDIT_ADD },
-        { "Ctrl+C", ID_EDIT_COPY },
-        { "Ctrl+N", ID_FILE_NEW },
-        { "Ctrl+O", ID_FILE_OPEN },
-        { "Ctrl+S", ID_FILE_SAVE },
-        { "Ctrl+V", ID_EDIT_PASTE },
-        { "Alt+Backspace", ID_EDIT_UNDO },
-        { "Shift+Del", ID_EDIT_CUT },
-        { "F6", ID_NEXT_PANE },
-        { "Shift+F6", ID_PREV_PANE },
-        { "Ctrl+Ins", ID_EDIT_COPY },
-        { "Shift+Ins", ID_EDIT_PASTE },
-        { "Ctrl+X", ID_EDIT_CUT },
-        { "Ctrl+Z", ID_EDIT_UNDO },
-    });
+                                           { "Ctrl+A", ID_EDIT_ADD },
+                                           { "Ctrl+C", ID_EDIT_COPY },
+                                           { "Ctrl+N", ID_FILE_NEW },
+                                           { "Ctrl+O", ID_FILE_OPEN },
+                                           { "Ctrl+S", ID_FILE_SAVE },
+                                           { "Ctrl+V", ID_EDIT_PASTE },
+                                           { "Alt+Backspace", ID_EDIT_UNDO },
+                                           { "Shift+Del", ID_EDIT_CUT },
+                                           { "F6", ID_NEXT_PANE },
+                                           { "Shift+F6", ID_PREV_PANE },
+                                           { "Ctrl+Ins", ID_EDIT_COPY },
+                                           { "Shift+Ins", ID_EDIT_PASTE },
+                                           { "Ctrl+X", ID_EDIT_CUT },
+                                           { "Ctrl+Z", ID_EDIT_UNDO },
+                                       });
 }
 
 void RegisterToolBar(AfxResources& res)
@@ -118,8 +119,8 @@ void RegisterToolBar(AfxResources& res)
     AfxToolBarResource bar;
     bar.cx = 16;
     bar.cy = 15;
-    bar.buttons = { ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_SEPARATOR, ID_EDIT_UPDATE,
-                    ID_SEPARATOR, ID_EDIT_ADD, ID_EDIT_DELETE };
+    bar.buttons = { ID_FILE_NEW,    ID_FILE_OPEN, ID_FILE_SAVE, ID_SEPARATOR,
+                    ID_EDIT_UPDATE, ID_SEPARATOR, ID_EDIT_ADD,  ID_EDIT_DELETE };
     bar.imagePath = ":/tarvex/toolbar.png";
     res.AddToolBar(IDR_MAINFRAME, std::move(bar));
 }
@@ -127,8 +128,7 @@ void RegisterToolBar(AfxResources& res)
 void RegisterStrings(AfxResources& res)
 {
     res.AddString(IDR_MAINFRAME, "Tarvex");
-    res.AddString(IDR_TARVEXTYPE,
-                  "\nTarvex\nTarvex\nTarvex Files (*.quo)\n.QUO\nTarvex.Document\nTarvex Document");
+    res.AddString(IDR_TARVEXTYPE, "\nTarvex\nTarvex\nTarvex Files (*.quo)\n.QUO\nTarvex.Document\nTarvex Document");
     res.AddString(ID_EDIT_ADD, "Add a security\nAdd Symbol");
     res.AddString(ID_EDIT_UPDATE, "Update quotes\nUpdate Quotes");
     res.AddString(ID_SETUP_UPDATE_RATE, "Change the time between quote retrievals\nUpdate Rate");

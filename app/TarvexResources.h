@@ -5,14 +5,14 @@
 #include "CString.h"
 
 struct TarvexVersionInfo {
-    const char* fileVersion;     // "1, 0, 0, 1"
+    const char* fileVersion; // "1, 0, 0, 1"
     const char* fileDescription;
     const char* internalName;
     const char* originalFilename;
     const char* productName;
     const char* productVersion;
     const char* companyName;
-    const char* aboutNotice[3];  // the About box's three notice lines
+    const char* aboutNotice[3]; // the About box's three notice lines
 };
 
 class TarvexResources {

@@ -25,13 +25,13 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"realistic", &ReplyGenerator::Realistic},
-    {"tiny_cells", &ReplyGenerator::TinyCells},
-    {"long_preamble", &ReplyGenerator::LongPreamble},
+    { "realistic", &ReplyGenerator::Realistic },
+    { "tiny_cells", &ReplyGenerator::TinyCells },
+    { "long_preamble", &ReplyGenerator::LongPreamble },
 };
 
 constexpr std::size_t kFullSize = 64000;
-const std::size_t kSizes[] = {8000, 16000, 32000, 64000};
+const std::size_t kSizes[] = { 8000, 16000, 32000, 64000 };
 
 std::size_t CellCount(const TableRows& rows)
 {

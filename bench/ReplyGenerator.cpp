@@ -4,8 +4,8 @@
 
 namespace {
 
-const char* const kHeadings[] = {"Symbol", "Last", "Change", "% Chg", "Open", "High", "Low", "Volume", "Time"};
-const char* const kEighths[] = {"", " 1/8", " 1/4", " 3/8", " 1/2", " 5/8", " 3/4", " 7/8"};
+const char* const kHeadings[] = { "Symbol", "Last", "Change", "% Chg", "Open", "High", "Low", "Volume", "Time" };
+const char* const kEighths[] = { "", " 1/8", " 1/4", " 3/8", " 1/2", " 5/8", " 3/4", " 7/8" };
 
 // A small, fixed pseudo-random sequence: the same bytes on every machine.
 unsigned Next(unsigned& state)
@@ -68,10 +68,9 @@ std::string ReplyGenerator::QuoteRow(unsigned nRow)
 
 std::string ReplyGenerator::Realistic(std::size_t nSize)
 {
-    std::string page =
-        "<html>\n<head><title>Stock Quotes</title></head>\n<body bgcolor=\"#ffffff\">\n"
-        "<h2>Stock Quotes</h2>\n<p>Quotes delayed at least 20 minutes.</p>\n"
-        "<table border=1 cellpadding=2 cellspacing=0 width=\"100%\">\n<tr>";
+    std::string page = "<html>\n<head><title>Stock Quotes</title></head>\n<body bgcolor=\"#ffffff\">\n"
+                       "<h2>Stock Quotes</h2>\n<p>Quotes delayed at least 20 minutes.</p>\n"
+                       "<table border=1 cellpadding=2 cellspacing=0 width=\"100%\">\n<tr>";
     for (const char* heading : kHeadings)
         page += std::string("<th align=center><font size=-1>") + heading + "</font></th>";
     page += "</tr>\n";
@@ -117,9 +116,9 @@ std::string ReplyGenerator::LongPreamble(std::size_t nSize)
     table += "</table>\n";
 
     std::string page = "<html>\n<head><title>Market News</title></head>\n<body>\n<h1>Market News</h1>\n";
-    static const char* const kWords[] = {"shares", "of", "the", "company", "rose", "after", "its",
-                                         "quarterly", "report", "showed", "higher", "sales", "and",
-                                         "analysts", "said", "demand", "for", "chips", "remained", "strong"};
+    static const char* const kWords[] = { "shares",    "of",     "the",    "company", "rose",     "after", "its",
+                                          "quarterly", "report", "showed", "higher",  "sales",    "and",   "analysts",
+                                          "said",      "demand", "for",    "chips",   "remained", "strong" };
     unsigned state = 99;
     const std::size_t nProse = nSize > table.size() + 64 ? nSize - table.size() - 64 : 0;
     while (page.size() < nProse) {

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-const int kLineCounts[] = {10, 300, 3000};
+const int kLineCounts[] = { 10, 300, 3000 };
 
 // Counts the paint events of a widget, to show that each pass paints.
 class PaintCounter : public QObject {
@@ -50,8 +50,9 @@ protected:
 // cells per symbol.
 void FillRows(CRowList& rowList, int nLines)
 {
-    static const char* const kHeadings[] = {"SYMBOL", "LAST", "CHANGE", "% CHG", "OPEN", "HIGH", "LOW", "VOLUME", "TIME"};
-    static const char* const kEighths[] = {"", " 1/8", " 1/4", " 3/8", " 1/2", " 5/8", " 3/4", " 7/8"};
+    static const char* const kHeadings[] = { "SYMBOL", "LAST", "CHANGE", "% CHG", "OPEN",
+                                             "HIGH",   "LOW",  "VOLUME", "TIME" };
+    static const char* const kEighths[] = { "", " 1/8", " 1/4", " 3/8", " 1/2", " 5/8", " 3/4", " 7/8" };
     rowList.DeleteAll();
     auto pHeadings = std::make_unique<CStringList>(10);
     for (const char* pszHeading : kHeadings)
@@ -105,10 +106,12 @@ void BM_OnUpdate(benchmark::State& state)
         nPaintsInRebuild += f.viewPaints.m_nPaints - nBefore;
         Settle();
     }
-    state.counters["paints_in_rebuild"] = static_cast<double>(nPaintsInRebuild) / static_cast<double>(state.iterations());
+    state.counters["paints_in_rebuild"] = static_cast<double>(nPaintsInRebuild)
+                                          / static_cast<double>(state.iterations());
     if (f.pView->GetListCtrl().GetItemCount() != state.range(0))
         state.SkipWithError("the list does not hold the lines");
-    state.counters["paints_per_pass"] = static_cast<double>(f.viewPaints.m_nPaints) / static_cast<double>(state.iterations());
+    state.counters["paints_per_pass"] = static_cast<double>(f.viewPaints.m_nPaints)
+                                        / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -123,7 +126,8 @@ void BM_DirectFill(benchmark::State& state, bool bPaintEmptied)
     }
     if (f.direct.View().model()->rowCount() != state.range(0))
         state.SkipWithError("the list does not hold the lines");
-    state.counters["paints_per_pass"] = static_cast<double>(f.directPaints.m_nPaints) / static_cast<double>(state.iterations());
+    state.counters["paints_per_pass"] = static_cast<double>(f.directPaints.m_nPaints)
+                                        / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -3,10 +3,7 @@
 #include "CDataExchange.h"
 #include "TarvexIds.h"
 
-CAddSymbolDlg::CAddSymbolDlg(CWnd* pParent)
-    : CDialog(IDD_ADD_SYMBOL, pParent)
-{
-}
+CAddSymbolDlg::CAddSymbolDlg(CWnd* pParent) : CDialog(IDD_ADD_SYMBOL, pParent) {}
 
 void CAddSymbolDlg::DoDataExchange(CDataExchange* pDX)
 {

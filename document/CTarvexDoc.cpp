@@ -18,11 +18,7 @@ namespace {
 // every way out, an exception included.
 class BusyScope {
 public:
-    explicit BusyScope(BOOL& bBusy)
-        : m_bBusy(bBusy)
-    {
-        m_bBusy = TRUE;
-    }
+    explicit BusyScope(BOOL& bBusy) : m_bBusy(bBusy) { m_bBusy = TRUE; }
     ~BusyScope() { m_bBusy = FALSE; }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
@@ -48,10 +44,7 @@ BEGIN_MESSAGE_MAP(CTarvexDoc, CDocument)
     ON_COMMAND(ID_EDIT_ADD, OnEditAdd)
 END_MESSAGE_MAP()
 
-CTarvexDoc::CTarvexDoc()
-    : m_bBusy(FALSE)
-{
-}
+CTarvexDoc::CTarvexDoc() : m_bBusy(FALSE) {}
 
 CTarvexDoc::~CTarvexDoc() = default;
 

@@ -19,7 +19,7 @@ public:
     CRowList m_rowList;
     CString m_strPage;
     BOOL m_bBusy;
-    CStringList m_tickerList{10};
+    CStringList m_tickerList{ 10 };
 
     void Serialize(CArchive& ar) override;
     BOOL OnNewDocument() override;

@@ -71,8 +71,8 @@ void CheckGetNextCell(const std::string& reply)
         const CString refCell = FrontCutScan::GetNextCell(refText, &bRefRows, &bRefCells);
         if (cell != refCell || text != refText || bRows != bRefRows || bCells != bRefCells) {
             std::fprintf(stderr, "call %zu: cell \"%s\" / \"%s\", flags %d%d / %d%d, rest %d / %d bytes\n", call,
-                         cell.GetString(), refCell.GetString(), bRows, bCells, bRefRows, bRefCells,
-                         text.GetLength(), refText.GetLength());
+                         cell.GetString(), refCell.GetString(), bRows, bCells, bRefRows, bRefCells, text.GetLength(),
+                         refText.GetLength());
             Finding("GetNextCell differs from the cut-the-front scan");
         }
         if (!bRows)

@@ -35,8 +35,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using List = std::vector<std::string>;
 
-std::atomic<bool> g_bWatching{false};
-std::atomic<std::size_t> g_nLargest{0};
+std::atomic<bool> g_bWatching{ false };
+std::atomic<std::size_t> g_nLargest{ 0 };
 
 void OnMalloc(const volatile void*, std::size_t size)
 {

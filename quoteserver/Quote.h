@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <string>
 
-struct Quote
-{
+struct Quote {
     std::string symbol;
     std::int64_t last = 0;
     std::int64_t previousClose = 0; // the change is measured from here

@@ -13,8 +13,7 @@ class Server;
 class QuoteRequestLog;
 class QuoteService;
 
-class QuoteHttpServer
-{
+class QuoteHttpServer {
 public:
     QuoteHttpServer(QuoteService& service, QuoteRequestLog& log);
     ~QuoteHttpServer();

@@ -36,15 +36,12 @@ std::string Trimmed(const std::string& text)
 bool AllDigits(const std::string& text)
 {
     return !text.empty() && text.size() <= 12
-        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+           && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace
 
-QuoteMarket::QuoteMarket(std::uint64_t seed)
-    : m_seed(seed)
-{
-}
+QuoteMarket::QuoteMarket(std::uint64_t seed) : m_seed(seed) {}
 
 bool QuoteMarket::ParsePrice(const std::string& input, std::int64_t& eighths)
 {
@@ -105,7 +102,8 @@ bool QuoteMarket::LoadFixedQuotes(std::istream& in, std::string& error)
         std::size_t start = 0;
         for (;;) {
             const std::size_t comma = line.find(',', start);
-            fields.push_back(Trimmed(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+            fields.push_back(
+                Trimmed(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
             if (comma == std::string::npos)
                 break;
             start = comma + 1;
@@ -129,7 +127,7 @@ bool QuoteMarket::LoadFixedQuotes(std::istream& in, std::string& error)
         }
         q.previousClose = q.last - change;
         q.open = q.high = q.low = q.last;
-        std::int64_t* const prices[] = {&q.open, &q.high, &q.low};
+        std::int64_t* const prices[] = { &q.open, &q.high, &q.low };
         for (int i = 0; i < 3; ++i) {
             if (!fields[3 + i].empty() && (!ParsePrice(fields[3 + i], *prices[i]) || *prices[i] <= 0)) {
                 error = where + "open, high or low is not a positive price";

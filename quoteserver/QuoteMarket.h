@@ -25,8 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
-class QuoteMarket
-{
+class QuoteMarket {
 public:
     // Symbols followed at once; past this the walks start over, so a client
     // asking for ever new symbols cannot grow the server without bound.
@@ -44,8 +43,7 @@ public:
     static bool ParsePrice(const std::string& text, std::int64_t& eighths);
 
 private:
-    struct Walk
-    {
+    struct Walk {
         std::uint64_t state = 0;
         Quote quote;
     };

@@ -11,12 +11,12 @@ std::string UnsignedPrice(std::int64_t eighths, bool fraction)
     const int rest = static_cast<int>(eighths % 8);
     if (!fraction) {
         // Two decimals where they suffice (12.25), three for odd eighths.
-        static const char* const decimals[] = {"00", "125", "25", "375", "50", "625", "75", "875"};
+        static const char* const decimals[] = { "00", "125", "25", "375", "50", "625", "75", "875" };
         return std::to_string(whole) + "." + decimals[rest];
     }
     if (rest == 0)
         return std::to_string(whole);
-    static const char* const fractions[] = {"", "1/8", "1/4", "3/8", "1/2", "5/8", "3/4", "7/8"};
+    static const char* const fractions[] = { "", "1/8", "1/4", "3/8", "1/2", "5/8", "3/4", "7/8" };
     return whole == 0 ? std::string(fractions[rest]) : std::to_string(whole) + " " + fractions[rest];
 }
 
@@ -86,8 +86,8 @@ std::string QuotePage::FormatPercent(std::int64_t change, std::int64_t base)
     // Hundredths of a percent, rounded half away from zero.
     const std::int64_t scaled = (std::llabs(change) * 10000 * 2 + base) / (2 * base);
     char text[48];
-    std::snprintf(text, sizeof text, "%c%lld.%02lld%%", change > 0 ? '+' : '-',
-                  static_cast<long long>(scaled / 100), static_cast<long long>(scaled % 100));
+    std::snprintf(text, sizeof text, "%c%lld.%02lld%%", change > 0 ? '+' : '-', static_cast<long long>(scaled / 100),
+                  static_cast<long long>(scaled % 100));
     return text;
 }
 
@@ -104,9 +104,9 @@ std::string QuotePage::Render(const std::vector<Quote>& quotes, bool fraction, c
     page.reserve(512 + quotes.size() * 256);
     page += "<html>\n<head><title>Stock Quotes</title></head>\n<body>\n<h2>Stock Quotes</h2>\n";
     page += "<p>" + std::to_string(quotes.size()) + (quotes.size() == 1 ? " symbol" : " symbols")
-        + (fraction ? ", prices in eighths." : ", prices in dollars.") + "</p>\n";
+            + (fraction ? ", prices in eighths." : ", prices in dollars.") + "</p>\n";
     page += "<table border=1 cellpadding=2>\n<tr>";
-    for (const char* heading : {"Symbol", "Last", "Change", "% Chg", "Open", "High", "Low", "Volume", "Time"})
+    for (const char* heading : { "Symbol", "Last", "Change", "% Chg", "Open", "High", "Low", "Volume", "Time" })
         page += Cell("th", heading);
     page += "</tr>\n";
     for (const Quote& q : quotes) {
@@ -124,13 +124,13 @@ std::string QuotePage::Render(const std::vector<Quote>& quotes, bool fraction, c
     }
     page += "</table>\n<p>Quotes delayed; simulated market</p>\n";
     page += "<table><tr><td>Source</td><td>" + Escape(source.empty() ? std::string("simulated") : source)
-        + "</td></tr></table>\n</body>\n</html>\n";
+            + "</td></tr></table>\n</body>\n</html>\n";
     return page;
 }
 
 std::string QuotePage::ErrorPage(int status, const std::string& reason, const std::string& detail)
 {
     const std::string title = std::to_string(status) + " " + Escape(reason);
-    return "<html>\n<head><title>" + title + "</title></head>\n<body>\n<h2>" + title + "</h2>\n<p>"
-        + Escape(detail) + "</p>\n</body>\n</html>\n";
+    return "<html>\n<head><title>" + title + "</title></head>\n<body>\n<h2>" + title + "</h2>\n<p>" + Escape(detail)
+           + "</p>\n</body>\n</html>\n";
 }

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-class QuotePage
-{
+class QuotePage {
 public:
     static std::string Render(const std::vector<Quote>& quotes, bool fraction, const std::string& source);
     static std::string ErrorPage(int status, const std::string& reason, const std::string& detail);

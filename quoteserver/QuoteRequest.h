@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-class QuoteRequest
-{
+class QuoteRequest {
 public:
     static constexpr std::size_t kMaxSymbols = 500;
     static constexpr std::size_t kMaxSymbolLength = 64; // bytes, once decoded

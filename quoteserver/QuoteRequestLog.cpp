@@ -1,16 +1,13 @@
 #include "QuoteRequestLog.h"
 
-QuoteRequestLog::QuoteRequestLog(std::FILE* out)
-    : m_out(out)
-{
-}
+QuoteRequestLog::QuoteRequestLog(std::FILE* out) : m_out(out) {}
 
-void QuoteRequestLog::Write(const std::string& remoteAddress, const std::string& method,
-                            const std::string& target, int status)
+void QuoteRequestLog::Write(const std::string& remoteAddress, const std::string& method, const std::string& target,
+                            int status)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::fprintf(m_out, "%s %s %s %d\n", remoteAddress.c_str(), Printable(method).c_str(),
-                 Printable(target).c_str(), status);
+    std::fprintf(m_out, "%s %s %s %d\n", remoteAddress.c_str(), Printable(method).c_str(), Printable(target).c_str(),
+                 status);
 }
 
 std::string QuoteRequestLog::Printable(const std::string& text)

@@ -6,13 +6,11 @@
 #include <mutex>
 #include <string>
 
-class QuoteRequestLog
-{
+class QuoteRequestLog {
 public:
     explicit QuoteRequestLog(std::FILE* out);
 
-    void Write(const std::string& remoteAddress, const std::string& method, const std::string& target,
-               int status);
+    void Write(const std::string& remoteAddress, const std::string& method, const std::string& target, int status);
 
     // The text with control bytes as \xNN and cut after 200 bytes, so that a
     // request cannot forge log lines or flood the log.

@@ -9,9 +9,7 @@
 #include <string>
 
 QuoteServer::QuoteServer(const QuoteServerOptions& options)
-    : m_options(options)
-    , m_market(options.Seed())
-    , m_service(m_market)
+    : m_options(options), m_market(options.Seed()), m_service(m_market)
 {
 }
 
@@ -45,8 +43,7 @@ int QuoteServer::Run()
     const std::string& address = m_options.BindAddress();
     const int port = engine.Bind(address, m_options.Port());
     if (port == 0) {
-        std::fprintf(stderr, "tarvex-quoteserver: cannot listen on %s port %d\n", address.c_str(),
-                     m_options.Port());
+        std::fprintf(stderr, "tarvex-quoteserver: cannot listen on %s port %d\n", address.c_str(), m_options.Port());
         return 1;
     }
     const bool v6 = address.find(':') != std::string::npos;

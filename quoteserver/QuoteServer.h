@@ -7,8 +7,7 @@
 #include "QuoteServerOptions.h"
 #include "QuoteService.h"
 
-class QuoteServer
-{
+class QuoteServer {
 public:
     explicit QuoteServer(const QuoteServerOptions& options);
 

@@ -17,21 +17,20 @@ bool ParseNumber(const char* text, unsigned long long max, unsigned long long& v
 
 } // namespace
 
-const char QuoteServerOptions::kUsage[] =
-    "Usage: tarvex-quoteserver [options]\n"
-    "Serves simulated stock quotes at /cgi-bin/squote.exe?...&TICKER=SYM1+SYM2.\n"
-    "\n"
-    "  --bind ADDR     address to listen on (default 127.0.0.1, loopback only)\n"
-    "  --port N        port to listen on (default 8642; 0 picks a free one)\n"
-    "  --seed N        seed of the simulated market (default 1); the same seed\n"
-    "                  and the same requests give the same quotes\n"
-    "  --quotes FILE   fixed quotes for some symbols, CSV lines of\n"
-    "                  symbol,last[,change[,open[,high[,low[,volume[,time]]]]]]\n"
-    "                  (prices as 12.25 or 12 1/4, time as H:MM)\n"
-    "  --help          show this text\n"
-    "\n"
-    "The first line on standard output is \"listening on ADDR:PORT\". One line\n"
-    "per request goes to standard error. SIGINT or SIGTERM stops the server.\n";
+const char QuoteServerOptions::kUsage[] = "Usage: tarvex-quoteserver [options]\n"
+                                          "Serves simulated stock quotes at /cgi-bin/squote.exe?...&TICKER=SYM1+SYM2.\n"
+                                          "\n"
+                                          "  --bind ADDR     address to listen on (default 127.0.0.1, loopback only)\n"
+                                          "  --port N        port to listen on (default 8642; 0 picks a free one)\n"
+                                          "  --seed N        seed of the simulated market (default 1); the same seed\n"
+                                          "                  and the same requests give the same quotes\n"
+                                          "  --quotes FILE   fixed quotes for some symbols, CSV lines of\n"
+                                          "                  symbol,last[,change[,open[,high[,low[,volume[,time]]]]]]\n"
+                                          "                  (prices as 12.25 or 12 1/4, time as H:MM)\n"
+                                          "  --help          show this text\n"
+                                          "\n"
+                                          "The first line on standard output is \"listening on ADDR:PORT\". One line\n"
+                                          "per request goes to standard error. SIGINT or SIGTERM stops the server.\n";
 
 QuoteServerOptions::Outcome QuoteServerOptions::Parse(int argc, const char* const* argv, std::string& error)
 {

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <string>
 
-class QuoteServerOptions
-{
+class QuoteServerOptions {
 public:
     enum class Outcome { Run, Help, Bad };
 

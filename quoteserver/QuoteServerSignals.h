@@ -10,8 +10,7 @@
 #include <functional>
 #include <thread>
 
-class QuoteServerSignals
-{
+class QuoteServerSignals {
 public:
     // Blocks the stop signals in the calling thread and ignores SIGPIPE (a
     // client that hangs up must not end the server). The mask is left as it
@@ -34,6 +33,6 @@ public:
 private:
     sigset_t m_stopSignals;
     std::thread m_watcher;
-    std::atomic<bool> m_signalled{false};
-    std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_signalled{ false };
+    std::atomic<bool> m_finished{ false };
 };

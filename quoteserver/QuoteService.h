@@ -6,14 +6,12 @@
 
 class QuoteMarket;
 
-struct QuoteReply
-{
+struct QuoteReply {
     int status = 200;
     std::string body;
 };
 
-class QuoteService
-{
+class QuoteService {
 public:
     static constexpr const char* kPath = "/cgi-bin/squote.exe";
 

@@ -12,15 +12,12 @@ int main(int argc, char** argv)
     QuoteServerOptions options;
     std::string error;
     switch (options.Parse(argc, argv, error)) {
-    case QuoteServerOptions::Outcome::Help:
-        std::fputs(QuoteServerOptions::kUsage, stdout);
-        return 0;
+    case QuoteServerOptions::Outcome::Help: std::fputs(QuoteServerOptions::kUsage, stdout); return 0;
     case QuoteServerOptions::Outcome::Bad:
         std::fprintf(stderr, "tarvex-quoteserver: %s\n", error.c_str());
         std::fputs(QuoteServerOptions::kUsage, stderr);
         return 2;
-    case QuoteServerOptions::Outcome::Run:
-        break;
+    case QuoteServerOptions::Outcome::Run: break;
     }
     return QuoteServer(options).Run();
 }

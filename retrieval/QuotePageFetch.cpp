@@ -12,10 +12,7 @@ constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CO
 // Closes the request's handle on every way out.
 class UrlHandle {
 public:
-    explicit UrlHandle(HINTERNET h)
-        : m_h(h)
-    {
-    }
+    explicit UrlHandle(HINTERNET h) : m_h(h) {}
     ~UrlHandle()
     {
         if (m_h != nullptr)
@@ -31,8 +28,8 @@ private:
 
 } // namespace
 
-bool QuotePageFetch::Fetch(HINTERNET hInternet, const CString& strHost, const CStringList& tickerList,
-                           CString& strPage, CString& strError)
+bool QuotePageFetch::Fetch(HINTERNET hInternet, const CString& strHost, const CStringList& tickerList, CString& strPage,
+                           CString& strError)
 {
     const CString strQuery = QuoteRequest::BuildQuery(tickerList);
 
@@ -41,8 +38,8 @@ bool QuotePageFetch::Fetch(HINTERNET hInternet, const CString& strHost, const CS
     // never sent anywhere, and the user hears that no connection was made.
     if (QuoteRequest::IsValidHost(strHost)) {
         const CString strUrl = QuoteRequest::BuildUrl(strHost, strQuery);
-        hUrl = InternetOpenUrlA(hInternet, strUrl, strQuery, static_cast<DWORD>(strQuery.GetLength()),
-                                kRequestFlags, 0);
+        hUrl = InternetOpenUrlA(hInternet, strUrl, strQuery, static_cast<DWORD>(strQuery.GetLength()), kRequestFlags,
+                                0);
     }
     if (hUrl == nullptr) {
         strError = kCantConnect;

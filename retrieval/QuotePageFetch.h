@@ -21,6 +21,6 @@ public:
     // strPage. On failure returns false with kCantConnect or kCantRead in
     // strError and strPage untouched. A host that is not a plain
     // host[:port] is never contacted.
-    static bool Fetch(HINTERNET hInternet, const CString& strHost, const CStringList& tickerList,
-                      CString& strPage, CString& strError);
+    static bool Fetch(HINTERNET hInternet, const CString& strHost, const CStringList& tickerList, CString& strPage,
+                      CString& strError);
 };

@@ -97,7 +97,7 @@ CString QuoteTableScanner::NextCell(int* pbMoreRows, int* pbMoreCells)
         if (StartsWith("</TR")) {
             SkipTag();
             *pbMoreCells = 0;
-            continue;  // the end of the table may follow in this call
+            continue; // the end of the table may follow in this call
         }
         if (StartsWith("</TABLE")) {
             SkipTag();

@@ -17,11 +17,7 @@ class QuoteTableScanner {
 public:
     // Scans text (upper-cased by the caller) from pos; text must outlive
     // the scanner.
-    QuoteTableScanner(const std::string& text, std::size_t pos)
-        : m_text(text)
-        , m_pos(pos)
-    {
-    }
+    QuoteTableScanner(const std::string& text, std::size_t pos) : m_text(text), m_pos(pos) {}
 
     // Where the first table's cells begin in the upper-cased strPage: just
     // past the ">" of its start tag, or just past its "<" when the tag is

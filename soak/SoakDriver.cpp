@@ -10,12 +10,12 @@
 // Exit code 0 when every pass refreshed every page and the growth from the
 // end of warm-up stayed within the bound; 1 otherwise.
 
+#include "CDocTemplate.h"
 #include "CMainFrame.h"
 #include "CStatusBar.h"
 #include "CTarvexApp.h"
 #include "CTarvexDoc.h"
 #include "QuoteServerProcess.h"
-#include "CDocTemplate.h"
 
 #include <QApplication>
 
@@ -90,7 +90,8 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!ParseOptions(argc, argv, o)) {
-        std::fprintf(stderr, "usage: %s [--passes N] [--pages N] [--every N] [--warmup N] [--bound-kib N] [--csv FILE]\n",
+        std::fprintf(stderr,
+                     "usage: %s [--passes N] [--pages N] [--every N] [--warmup N] [--bound-kib N] [--csv FILE]\n",
                      argv[0]);
         return 2;
     }
@@ -172,10 +173,10 @@ int main(int argc, char** argv)
     AfxSetMessageBoxHook(nullptr);
 
     const long growth = rssAtWarmup >= 0 && rssMaxAfter >= 0 ? rssMaxAfter - rssAtWarmup : 0;
-    std::printf("soak: %ld passes of %zu pages, %d failed refreshes, %ld pages without rows\n", o.passes,
-                pages.size(), failures, emptyPages);
-    std::printf("soak: VmRSS at pass %ld: %ld KiB; highest after: %ld KiB; growth %ld KiB (bound %ld KiB)\n",
-                o.warmup, rssAtWarmup, rssMaxAfter, growth, o.boundKib);
+    std::printf("soak: %ld passes of %zu pages, %d failed refreshes, %ld pages without rows\n", o.passes, pages.size(),
+                failures, emptyPages);
+    std::printf("soak: VmRSS at pass %ld: %ld KiB; highest after: %ld KiB; growth %ld KiB (bound %ld KiB)\n", o.warmup,
+                rssAtWarmup, rssMaxAfter, growth, o.boundKib);
     const bool ok = failures == 0 && emptyPages == 0 && growth <= o.boundKib;
     std::printf("soak: %s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;

@@ -36,8 +36,14 @@ using LPCVOID = const void*;
 struct CPositionTag;
 using POSITION = CPositionTag*;
 
-inline WORD LOWORD(WPARAM w) { return static_cast<WORD>(w & 0xFFFFu); }
-inline WORD HIWORD(WPARAM w) { return static_cast<WORD>((w >> 16) & 0xFFFFu); }
+inline WORD LOWORD(WPARAM w)
+{
+    return static_cast<WORD>(w & 0xFFFFu);
+}
+inline WORD HIWORD(WPARAM w)
+{
+    return static_cast<WORD>((w >> 16) & 0xFFFFu);
+}
 inline WPARAM MAKEWPARAM(WORD lo, WORD hi)
 {
     return static_cast<WPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));

@@ -37,9 +37,7 @@ void AppendUtf8(std::string& out, DWORD cp)
 } // namespace
 
 CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize)
-    : m_pFile(pFile),
-      m_nMode(nMode == load ? load : store),
-      m_buffer(static_cast<std::size_t>(std::max(nBufSize, 16))),
+    : m_pFile(pFile), m_nMode(nMode == load ? load : store), m_buffer(static_cast<std::size_t>(std::max(nBufSize, 16))),
       m_nUncaught(std::uncaught_exceptions())
 {
     assert(pFile != nullptr);
@@ -178,15 +176,15 @@ CArchive& CArchive::operator<<(BYTE by)
 
 CArchive& CArchive::operator<<(WORD w)
 {
-    const BYTE b[2] = {static_cast<BYTE>(w), static_cast<BYTE>(w >> 8)};
+    const BYTE b[2] = { static_cast<BYTE>(w), static_cast<BYTE>(w >> 8) };
     Write(b, 2);
     return *this;
 }
 
 CArchive& CArchive::operator<<(DWORD dw)
 {
-    const BYTE b[4] = {static_cast<BYTE>(dw), static_cast<BYTE>(dw >> 8),
-                       static_cast<BYTE>(dw >> 16), static_cast<BYTE>(dw >> 24)};
+    const BYTE b[4] = { static_cast<BYTE>(dw), static_cast<BYTE>(dw >> 8), static_cast<BYTE>(dw >> 16),
+                        static_cast<BYTE>(dw >> 24) };
     Write(b, 4);
     return *this;
 }
@@ -230,8 +228,8 @@ CArchive& CArchive::operator>>(DWORD& dw)
 {
     BYTE b[4];
     ReadExact(b, 4);
-    dw = static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) |
-         (static_cast<DWORD>(b[2]) << 16) | (static_cast<DWORD>(b[3]) << 24);
+    dw = static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) | (static_cast<DWORD>(b[2]) << 16)
+         | (static_cast<DWORD>(b[3]) << 24);
     return *this;
 }
 
@@ -301,8 +299,7 @@ std::string CArchive::Utf16ToUtf8(const WORD* pUnits, std::size_t nUnits)
     out.reserve(nUnits);
     for (std::size_t i = 0; i < nUnits; ++i) {
         const DWORD u = pUnits[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < nUnits && pUnits[i + 1] >= 0xDC00 &&
-            pUnits[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < nUnits && pUnits[i + 1] >= 0xDC00 && pUnits[i + 1] <= 0xDFFF) {
             const DWORD lo = pUnits[++i];
             AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
         } else if (u >= 0xD800 && u <= 0xDFFF) {

@@ -69,13 +69,13 @@ private:
     void ReadExact(void* lpBuf, std::size_t nCount);
     void WriteBuffer();
     ULONGLONG BytesLeft() const;
-    bool ReadLengthPrefix(ULONGLONG& nLength);  // false: the wide marker
+    bool ReadLengthPrefix(ULONGLONG& nLength); // false: the wide marker
     [[noreturn]] void ThrowArchive(int cause) const;
 
     CFile* m_pFile;
     UINT m_nMode;
     std::vector<BYTE> m_buffer;
-    std::size_t m_nBufCur = 0;  // next byte to read, or next free byte when storing
-    std::size_t m_nBufMax = 0;  // end of the valid bytes when loading
+    std::size_t m_nBufCur = 0; // next byte to read, or next free byte when storing
+    std::size_t m_nBufMax = 0; // end of the valid bytes when loading
     int m_nUncaught;
 };

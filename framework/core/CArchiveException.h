@@ -12,12 +12,12 @@ public:
     enum {
         none,
         genericException,
-        readOnly,   // writing to a loading archive
-        endOfFile,  // the data ends before a count, a prefix or a string does
-        writeOnly,  // reading from a storing archive
+        readOnly,  // writing to a loading archive
+        endOfFile, // the data ends before a count, a prefix or a string does
+        writeOnly, // reading from a storing archive
         badIndex,
         badClass,
-        badSchema,  // malformed data, such as a second wide-string marker
+        badSchema, // malformed data, such as a second wide-string marker
     };
 
     explicit CArchiveException(int cause = none, LPCSTR lpszArchiveName = nullptr);

@@ -50,7 +50,7 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     if (!lpszFileName || !*lpszFileName)
         return fail(ENOENT);
 
-    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // O_NONBLOCK: never hang on a FIFO here
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK; // O_NONBLOCK: never hang on a FIFO here
     switch (nOpenFlags & 0x3u) {
     case modeRead: flags |= O_RDONLY; break;
     case modeWrite: flags |= O_WRONLY; break;
@@ -160,9 +160,8 @@ ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom)
     const off_t pos = ::lseek(m_hFile, static_cast<off_t>(lOff), whence);
     if (pos < 0) {
         const int err = errno;
-        throw CFileException(err == EINVAL ? CFileException::badSeek
-                                           : CFileException::OsErrorToException(err),
-                             err, m_strFileName);
+        throw CFileException(err == EINVAL ? CFileException::badSeek : CFileException::OsErrorToException(err), err,
+                             m_strFileName);
     }
     return static_cast<ULONGLONG>(pos);
 }
@@ -194,7 +193,7 @@ void CFile::Flush()
     if (m_hFile == hFileNull)
         return;
     if (::fsync(m_hFile) != 0 && errno != EINVAL && errno != EROFS)
-        ThrowErrno(errno);  // EINVAL/EROFS: a pipe or device that cannot sync
+        ThrowErrno(errno); // EINVAL/EROFS: a pipe or device that cannot sync
 }
 
 void CFile::Close()

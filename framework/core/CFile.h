@@ -16,11 +16,11 @@ public:
         modeWrite = 0x0001,
         modeReadWrite = 0x0002,
         shareCompat = 0x0000,
-        shareExclusive = 0x0010,  // flock(LOCK_EX): nobody else may hold a lock
-        shareDenyWrite = 0x0020,  // flock(LOCK_SH): no exclusive holder (writer) may join
-        shareDenyRead = 0x0030,   // treated like shareExclusive
+        shareExclusive = 0x0010, // flock(LOCK_EX): nobody else may hold a lock
+        shareDenyWrite = 0x0020, // flock(LOCK_SH): no exclusive holder (writer) may join
+        shareDenyRead = 0x0030,  // treated like shareExclusive
         shareDenyNone = 0x0040,
-        modeNoInherit = 0x0080,   // descriptors are always close-on-exec
+        modeNoInherit = 0x0080, // descriptors are always close-on-exec
         modeCreate = 0x1000,
         modeNoTruncate = 0x2000,
         typeText = 0x4000,
@@ -30,9 +30,9 @@ public:
     static constexpr int hFileNull = -1;
 
     CFile();
-    explicit CFile(int hFile);  // takes ownership of the descriptor
-    CFile(LPCSTR lpszFileName, UINT nOpenFlags);  // throws CFileException
-    ~CFile() override;  // closes without reporting errors
+    explicit CFile(int hFile);                   // takes ownership of the descriptor
+    CFile(LPCSTR lpszFileName, UINT nOpenFlags); // throws CFileException
+    ~CFile() override;                           // closes without reporting errors
 
     // Never throws. On failure returns FALSE and, when pError is given,
     // fills in its cause, errno and the file name. The sharing modes are
@@ -62,7 +62,7 @@ public:
 
     BOOL IsOpen() const { return m_hFile != hFileNull ? TRUE : FALSE; }
     CString GetFilePath() const { return m_strFileName; }
-    CString GetFileName() const;  // the last path component
+    CString GetFileName() const; // the last path component
     int GetHandle() const { return m_hFile; }
 
     int m_hFile = hFileNull;

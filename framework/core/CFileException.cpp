@@ -42,16 +42,30 @@ int CFileException::OsErrorToException(LONG lOsError)
 {
     switch (lOsError) {
     case 0: return none;
-    case ENOENT: case ENXIO: case ENODEV: return fileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: case EINVAL: return badPath;
-    case EMFILE: case ENFILE: return tooManyOpenFiles;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return accessDenied;
+    case ENOENT:
+    case ENXIO:
+    case ENODEV: return fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL: return badPath;
+    case EMFILE:
+    case ENFILE: return tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return accessDenied;
     case EBADF: return invalidFile;
     case EBUSY: return sharingViolation;
-    case EWOULDBLOCK: return sharingViolation;  // a lock held by someone else
-    case ENOLCK: case EDEADLK: return lockViolation;
-    case ENOSPC: case EDQUOT: case EFBIG: return diskFull;
-    case ESPIPE: case EOVERFLOW: return badSeek;
+    case EWOULDBLOCK: return sharingViolation; // a lock held by someone else
+    case ENOLCK:
+    case EDEADLK: return lockViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return diskFull;
+    case ESPIPE:
+    case EOVERFLOW: return badSeek;
     case EIO: return hardIO;
     default: return genericException;
     }

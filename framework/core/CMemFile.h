@@ -25,7 +25,7 @@ public:
     void Abort() override {}
 
     const std::vector<BYTE>& GetBuffer() const { return m_data; }
-    std::vector<BYTE> Detach();  // takes the bytes and leaves the file empty
+    std::vector<BYTE> Detach(); // takes the bytes and leaves the file empty
 
 private:
     std::vector<BYTE> m_data;

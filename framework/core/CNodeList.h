@@ -26,10 +26,26 @@ public:
     POSITION GetHeadPosition() const { return ToPos(m_pHead); }
     POSITION GetTailPosition() const { return ToPos(m_pTail); }
 
-    T& GetHead() { assert(m_pHead); return m_pHead->data; }
-    const T& GetHead() const { assert(m_pHead); return m_pHead->data; }
-    T& GetTail() { assert(m_pTail); return m_pTail->data; }
-    const T& GetTail() const { assert(m_pTail); return m_pTail->data; }
+    T& GetHead()
+    {
+        assert(m_pHead);
+        return m_pHead->data;
+    }
+    const T& GetHead() const
+    {
+        assert(m_pHead);
+        return m_pHead->data;
+    }
+    T& GetTail()
+    {
+        assert(m_pTail);
+        return m_pTail->data;
+    }
+    const T& GetTail() const
+    {
+        assert(m_pTail);
+        return m_pTail->data;
+    }
 
     T& GetNext(POSITION& pos) const
     {
@@ -46,9 +62,15 @@ public:
     T& GetAt(POSITION pos) const { return FromPos(pos)->data; }
 
     template <class U>
-    POSITION AddHead(U&& value) { return InsertBetween(nullptr, m_pHead, std::forward<U>(value)); }
+    POSITION AddHead(U&& value)
+    {
+        return InsertBetween(nullptr, m_pHead, std::forward<U>(value));
+    }
     template <class U>
-    POSITION AddTail(U&& value) { return InsertBetween(m_pTail, nullptr, std::forward<U>(value)); }
+    POSITION AddTail(U&& value)
+    {
+        return InsertBetween(m_pTail, nullptr, std::forward<U>(value));
+    }
     template <class U>
     POSITION InsertBefore(POSITION pos, U&& value)
     {
@@ -127,7 +149,7 @@ private:
         // builds catch a POSITION from another list or a removed node.
         const CNodeList* pOwner;
         union {
-            T data;  // constructed only while the node is in the list
+            T data; // constructed only while the node is in the list
         };
         Node() : pNext(nullptr), pPrev(nullptr), pOwner(nullptr) {}
         ~Node() {}
@@ -193,7 +215,7 @@ private:
         p->pNext = m_pFree;
         m_pFree = p;
         if (--m_nCount == 0)
-            RemoveAll();  // give the blocks back once nothing is left
+            RemoveAll(); // give the blocks back once nothing is left
     }
 
     int m_nBlockSize;

@@ -12,10 +12,13 @@ namespace {
 bool IsSpaceByte(char ch)
 {
     switch (ch) {
-    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-        return true;
-    default:
-        return false;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r': return true;
+    default: return false;
     }
 }
 
@@ -24,7 +27,10 @@ std::string_view View(const char* psz)
     return psz ? std::string_view(psz) : std::string_view();
 }
 
-int Sign(int n) { return n < 0 ? -1 : (n > 0 ? 1 : 0); }
+int Sign(int n)
+{
+    return n < 0 ? -1 : (n > 0 ? 1 : 0);
+}
 
 char AsciiLower(char ch)
 {
@@ -47,8 +53,7 @@ CString::CString(const std::string& s) : m_str(s) {}
 
 CString::CString(std::string&& s) noexcept : m_str(std::move(s)) {}
 
-CString::CString(char ch, int nRepeat)
-    : m_str(static_cast<std::size_t>(std::max(nRepeat, 0)), ch) {}
+CString::CString(char ch, int nRepeat) : m_str(static_cast<std::size_t>(std::max(nRepeat, 0)), ch) {}
 
 CString& CString::operator=(const char* psz)
 {
@@ -169,9 +174,9 @@ CString& CString::MakeUpper()
             i = end + 1;
             continue;
         }
-        if (c >= 0xA0 && c <= 0xBE && c != 0xB7)  // à..þ without ÷
+        if (c >= 0xA0 && c <= 0xBE && c != 0xB7) // à..þ without ÷
             p[end + 1] = static_cast<char>(c - 0x20);
-        i = end + 2;  // the second byte of the pair is never a lead byte
+        i = end + 2; // the second byte of the pair is never a lead byte
     }
     return *this;
 }
@@ -185,8 +190,8 @@ CString& CString::MakeLower()
         } else if (b == kLatin1Lead && i + 1 < m_str.size()) {
             const auto c = static_cast<unsigned char>(m_str[i + 1]);
             if (c < 0x80 || c > 0xBF)
-                continue; // a stray lead byte: the next one stands alone
-            if (c <= 0x9E && c != 0x97)  // À..Þ without ×
+                continue;               // a stray lead byte: the next one stands alone
+            if (c <= 0x9E && c != 0x97) // À..Þ without ×
                 m_str[i + 1] = static_cast<char>(c + 0x20);
             ++i;
         }
@@ -261,21 +266,82 @@ void CString::Format(const char* pszFormat, ...)
     m_str = std::move(out);
 }
 
-CString operator+(const CString& a, const CString& b) { CString r(a); r += b; return r; }
-CString operator+(const CString& a, const char* b) { CString r(a); r += b; return r; }
-CString operator+(const char* a, const CString& b) { CString r(a); r += b; return r; }
-CString operator+(const CString& a, char b) { CString r(a); r += b; return r; }
-CString operator+(char a, const CString& b) { CString r(a); r += b; return r; }
+CString operator+(const CString& a, const CString& b)
+{
+    CString r(a);
+    r += b;
+    return r;
+}
+CString operator+(const CString& a, const char* b)
+{
+    CString r(a);
+    r += b;
+    return r;
+}
+CString operator+(const char* a, const CString& b)
+{
+    CString r(a);
+    r += b;
+    return r;
+}
+CString operator+(const CString& a, char b)
+{
+    CString r(a);
+    r += b;
+    return r;
+}
+CString operator+(char a, const CString& b)
+{
+    CString r(a);
+    r += b;
+    return r;
+}
 
-bool operator==(const CString& a, const CString& b) { return a.str() == b.str(); }
-bool operator==(const CString& a, const char* b) { return a.Compare(b) == 0; }
-bool operator==(const char* a, const CString& b) { return b.Compare(a) == 0; }
-bool operator!=(const CString& a, const CString& b) { return !(a == b); }
-bool operator!=(const CString& a, const char* b) { return !(a == b); }
-bool operator!=(const char* a, const CString& b) { return !(a == b); }
-bool operator<(const CString& a, const CString& b) { return a.Compare(b) < 0; }
-bool operator<(const CString& a, const char* b) { return a.Compare(b) < 0; }
-bool operator<(const char* a, const CString& b) { return b.Compare(a) > 0; }
-bool operator>(const CString& a, const CString& b) { return a.Compare(b) > 0; }
-bool operator>(const CString& a, const char* b) { return a.Compare(b) > 0; }
-bool operator>(const char* a, const CString& b) { return b.Compare(a) < 0; }
+bool operator==(const CString& a, const CString& b)
+{
+    return a.str() == b.str();
+}
+bool operator==(const CString& a, const char* b)
+{
+    return a.Compare(b) == 0;
+}
+bool operator==(const char* a, const CString& b)
+{
+    return b.Compare(a) == 0;
+}
+bool operator!=(const CString& a, const CString& b)
+{
+    return !(a == b);
+}
+bool operator!=(const CString& a, const char* b)
+{
+    return !(a == b);
+}
+bool operator!=(const char* a, const CString& b)
+{
+    return !(a == b);
+}
+bool operator<(const CString& a, const CString& b)
+{
+    return a.Compare(b) < 0;
+}
+bool operator<(const CString& a, const char* b)
+{
+    return a.Compare(b) < 0;
+}
+bool operator<(const char* a, const CString& b)
+{
+    return b.Compare(a) > 0;
+}
+bool operator>(const CString& a, const CString& b)
+{
+    return a.Compare(b) > 0;
+}
+bool operator>(const CString& a, const char* b)
+{
+    return a.Compare(b) > 0;
+}
+bool operator>(const char* a, const CString& b)
+{
+    return b.Compare(a) < 0;
+}

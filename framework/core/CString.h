@@ -9,10 +9,10 @@
 class CString {
 public:
     CString() = default;
-    CString(const char* psz);  // NOLINT: implicit like the framework's; nullptr = empty
+    CString(const char* psz); // NOLINT: implicit like the framework's; nullptr = empty
     CString(const char* buf, int nLength);
-    CString(const std::string& s);  // NOLINT: implicit on purpose
-    CString(std::string&& s) noexcept;  // NOLINT: implicit on purpose
+    CString(const std::string& s);     // NOLINT: implicit on purpose
+    CString(std::string&& s) noexcept; // NOLINT: implicit on purpose
     explicit CString(char ch, int nRepeat = 1);
     CString(const CString&) = default;
     CString(CString&&) noexcept = default;
@@ -50,7 +50,11 @@ public:
     // or above counts, so multi-byte characters are never cut.
     CString& TrimLeft();
     CString& TrimRight();
-    CString& Trim() { TrimRight(); return TrimLeft(); }
+    CString& Trim()
+    {
+        TrimRight();
+        return TrimLeft();
+    }
 
     // ASCII letters plus the Latin-1 letters U+00E0..U+00FE (U+00C0..U+00DE)
     // in their two-byte UTF-8 form; the division and multiplication signs
@@ -59,15 +63,15 @@ public:
     CString& MakeUpper();
     CString& MakeLower();
 
-    int Compare(const char* psz) const;  // byte-wise, unsigned bytes
+    int Compare(const char* psz) const; // byte-wise, unsigned bytes
     int Compare(const CString& s) const;
-    int CompareNoCase(const char* psz) const;  // ASCII letters only
+    int CompareNoCase(const char* psz) const; // ASCII letters only
 
     CString& operator+=(const CString& s);
     CString& operator+=(const char* psz);
     CString& operator+=(char ch);
 
-    operator LPCSTR() const { return m_str.c_str(); }  // NOLINT: implicit like the framework's
+    operator LPCSTR() const { return m_str.c_str(); } // NOLINT: implicit like the framework's
     const char* GetString() const { return m_str.c_str(); }
     const std::string& str() const { return m_str; }
 

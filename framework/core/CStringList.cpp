@@ -10,8 +10,7 @@ CStringList::~CStringList() = default;
 
 POSITION CStringList::Find(LPCSTR searchValue, POSITION startAfter) const
 {
-    return m_list.FindIf([searchValue](const CString& s) { return s.Compare(searchValue) == 0; },
-                         startAfter);
+    return m_list.FindIf([searchValue](const CString& s) { return s.Compare(searchValue) == 0; }, startAfter);
 }
 
 POSITION CStringList::Find(const CString& searchValue, POSITION startAfter) const

@@ -5,8 +5,7 @@
 
 namespace {
 
-struct HandleRegistry
-{
+struct HandleRegistry {
     std::mutex mutex;
     std::unordered_set<const void*> live;
 };

@@ -8,8 +8,7 @@
 class InternetSession;
 class InternetRequest;
 
-class InternetHandle
-{
+class InternetHandle {
 public:
     InternetHandle(const InternetHandle&) = delete;
     InternetHandle& operator=(const InternetHandle&) = delete;

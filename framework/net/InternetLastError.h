@@ -3,8 +3,7 @@
 
 #include <string>
 
-class InternetLastError
-{
+class InternetLastError {
 public:
     static void Set(const char* text) noexcept;
     static void Set(const std::string& text) noexcept;

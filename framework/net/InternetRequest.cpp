@@ -13,7 +13,7 @@ namespace {
 constexpr long kMaxRedirects = 5;
 // libcurl enforces the request bound itself; this margin only guards our
 // own loops should it ever fail to.
-constexpr std::chrono::milliseconds kDeadlineMargin{1000};
+constexpr std::chrono::milliseconds kDeadlineMargin{ 1000 };
 constexpr long kLongestWaitMs = 250;
 
 bool IsTokenChar(unsigned char c)
@@ -101,9 +101,8 @@ std::vector<std::string> HeaderLinesOf(LPCSTR headers, DWORD headersLength)
     std::vector<std::string> lines;
     if (headers == nullptr || headersLength == 0)
         return lines;
-    const std::size_t length = headersLength == static_cast<DWORD>(-1)
-        ? std::strlen(headers)
-        : static_cast<std::size_t>(headersLength);
+    const std::size_t length = headersLength == static_cast<DWORD>(-1) ? std::strlen(headers)
+                                                                       : static_cast<std::size_t>(headersLength);
     const std::string text(headers, length);
     std::size_t pos = 0;
     while (pos <= text.size()) {
@@ -130,8 +129,7 @@ std::vector<std::string> HeaderLinesOf(LPCSTR headers, DWORD headersLength)
             continue;
         // libcurl reads "Name:" with nothing after it as "drop this header";
         // "Name;" is its way of sending it with an empty value.
-        lines.push_back(value.empty() ? line.substr(0, colon) + ";"
-                                      : line.substr(0, colon) + ": " + value);
+        lines.push_back(value.empty() ? line.substr(0, colon) + ";" : line.substr(0, colon) + ": " + value);
     }
     return lines;
 }
@@ -149,14 +147,13 @@ bool HasHeader(const std::vector<std::string>& lines, const char* name)
 
 } // namespace
 
-InternetRequest::InternetRequest(InternetSession& session)
-    : m_session(&session)
+InternetRequest::InternetRequest(InternetSession& session) : m_session(&session)
 {
     m_aside.reserve(kMaxAside);
 }
 
-InternetRequest* InternetRequest::Open(InternetSession& session, LPCSTR url, LPCSTR headers,
-                                       DWORD headersLength, DWORD flags, DWORD_PTR context) noexcept
+InternetRequest* InternetRequest::Open(InternetSession& session, LPCSTR url, LPCSTR headers, DWORD headersLength,
+                                       DWORD flags, DWORD_PTR context) noexcept
 {
     static_cast<void>(context);
     if (url == nullptr) {

@@ -17,13 +17,12 @@
 #include <string>
 #include <vector>
 
-class InternetRequest : public InternetHandle
-{
+class InternetRequest : public InternetHandle {
 public:
     // Starts the transfer and waits for the reply's headers. Returns nullptr
     // (and records the reason) on failure.
-    static InternetRequest* Open(InternetSession& session, LPCSTR url, LPCSTR headers,
-                                 DWORD headersLength, DWORD flags, DWORD_PTR context) noexcept;
+    static InternetRequest* Open(InternetSession& session, LPCSTR url, LPCSTR headers, DWORD headersLength, DWORD flags,
+                                 DWORD_PTR context) noexcept;
     ~InternetRequest() override;
 
     InternetRequest* AsRequest() noexcept override { return this; }

@@ -20,8 +20,7 @@ constexpr DWORD kMaxTimeoutMs = 600000;
 
 } // namespace
 
-InternetSession* InternetSession::Create(LPCSTR agent, DWORD accessType, LPCSTR proxy,
-                                         LPCSTR proxyBypass) noexcept
+InternetSession* InternetSession::Create(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass) noexcept
 {
     if (!CurlReady()) {
         InternetLastError::Set("the HTTP library could not be initialised");
@@ -80,28 +79,18 @@ bool InternetSession::SetOption(DWORD option, DWORD value) noexcept
     if (value == 0 || value > kMaxTimeoutMs)
         return false;
     switch (option) {
-    case INTERNET_OPTION_CONNECT_TIMEOUT:
-        m_connectTimeoutMs = value;
-        return true;
-    case INTERNET_OPTION_REQUEST_TIMEOUT:
-        m_requestTimeoutMs = value;
-        return true;
-    default:
-        return false;
+    case INTERNET_OPTION_CONNECT_TIMEOUT: m_connectTimeoutMs = value; return true;
+    case INTERNET_OPTION_REQUEST_TIMEOUT: m_requestTimeoutMs = value; return true;
+    default: return false;
     }
 }
 
 bool InternetSession::QueryOption(DWORD option, DWORD& value) const noexcept
 {
     switch (option) {
-    case INTERNET_OPTION_CONNECT_TIMEOUT:
-        value = m_connectTimeoutMs;
-        return true;
-    case INTERNET_OPTION_REQUEST_TIMEOUT:
-        value = m_requestTimeoutMs;
-        return true;
-    default:
-        return false;
+    case INTERNET_OPTION_CONNECT_TIMEOUT: value = m_connectTimeoutMs; return true;
+    case INTERNET_OPTION_REQUEST_TIMEOUT: value = m_requestTimeoutMs; return true;
+    default: return false;
     }
 }
 
@@ -133,6 +122,5 @@ void InternetSession::Attach(InternetRequest* request)
 
 void InternetSession::Detach(InternetRequest* request) noexcept
 {
-    m_requests.erase(std::remove(m_requests.begin(), m_requests.end(), request),
-                     m_requests.end());
+    m_requests.erase(std::remove(m_requests.begin(), m_requests.end(), request), m_requests.end());
 }

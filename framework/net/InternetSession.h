@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
-class InternetSession : public InternetHandle
-{
+class InternetSession : public InternetHandle {
 public:
     // Returns nullptr (and records the reason) when set-up fails.
-    static InternetSession* Create(LPCSTR agent, DWORD accessType, LPCSTR proxy,
-                                   LPCSTR proxyBypass) noexcept;
+    static InternetSession* Create(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass) noexcept;
     ~InternetSession() override;
 
     InternetSession* AsSession() noexcept override { return this; }

@@ -24,8 +24,7 @@ InternetRequest* RequestOf(HINTERNET h)
 
 } // namespace
 
-HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass,
-                        DWORD flags)
+HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass, DWORD flags)
 {
     static_cast<void>(flags);
     try {
@@ -37,8 +36,8 @@ HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR pro
     }
 }
 
-HINTERNET InternetOpenUrlA(HINTERNET hInternet, LPCSTR url, LPCSTR headers, DWORD headersLength,
-                           DWORD flags, DWORD_PTR context)
+HINTERNET InternetOpenUrlA(HINTERNET hInternet, LPCSTR url, LPCSTR headers, DWORD headersLength, DWORD flags,
+                           DWORD_PTR context)
 {
     try {
         InternetSession* session = SessionOf(hInternet);
@@ -46,8 +45,7 @@ HINTERNET InternetOpenUrlA(HINTERNET hInternet, LPCSTR url, LPCSTR headers, DWOR
             InternetLastError::Set("not an open root handle");
             return nullptr;
         }
-        InternetRequest* request =
-            InternetRequest::Open(*session, url, headers, headersLength, flags, context);
+        InternetRequest* request = InternetRequest::Open(*session, url, headers, headersLength, flags, context);
         return request != nullptr ? request->Handle() : nullptr;
     } catch (...) {
         InternetLastError::Set("out of memory");
@@ -117,8 +115,7 @@ BOOL InternetQueryOptionA(HINTERNET hInternet, DWORD option, LPVOID buffer, DWOR
         session = SessionOf(hInternet);
     } catch (...) {
     }
-    if (session == nullptr || buffer == nullptr || bufferLength == nullptr
-        || *bufferLength < sizeof(DWORD)) {
+    if (session == nullptr || buffer == nullptr || bufferLength == nullptr || *bufferLength < sizeof(DWORD)) {
         InternetLastError::Set("invalid argument");
         return FALSE;
     }

@@ -73,8 +73,7 @@ constexpr DWORD INTERNET_DEFAULT_REQUEST_TIMEOUT_MS = 30000;
 // Returns NULL when the HTTP library cannot be set up or accessType is not
 // one of the INTERNET_OPEN_TYPE_ values (INTERNET_OPEN_TYPE_PROXY needs a
 // proxy). flags are ignored: every call of this layer is synchronous.
-HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass,
-                        DWORD flags);
+HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass, DWORD flags);
 
 // Connects, sends a GET for url and waits for the reply's headers.
 // headers: extra text whose lines (separated by CR LF or LF) of the form
@@ -84,8 +83,8 @@ HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR pro
 // malformed or not http(s), the host cannot be resolved or reached, the
 // connection is refused or reset, or no reply headers arrive within the
 // bounds above.
-HINTERNET InternetOpenUrlA(HINTERNET hInternet, LPCSTR url, LPCSTR headers, DWORD headersLength,
-                           DWORD flags, DWORD_PTR context);
+HINTERNET InternetOpenUrlA(HINTERNET hInternet, LPCSTR url, LPCSTR headers, DWORD headersLength, DWORD flags,
+                           DWORD_PTR context);
 
 // Reads up to toRead bytes of the reply body. Blocks until toRead bytes have
 // arrived or the body has ended; returns TRUE with *bytesRead set (0 at the

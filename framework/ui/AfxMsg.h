@@ -34,10 +34,10 @@ enum : int {
 // How the handler of an entry is called.
 enum AfxSig : int {
     AfxSig_end = 0,
-    AfxSig_vv,       // void Handler()                 commands, WM_DESTROY
-    AfxSig_vCmdUI,   // void Handler(CCmdUI*)          update handlers
-    AfxSig_iCreate,  // int Handler(LPCREATESTRUCT)    WM_CREATE
-    AfxSig_vTimer,   // void Handler(UINT_PTR)         WM_TIMER
+    AfxSig_vv,      // void Handler()                 commands, WM_DESTROY
+    AfxSig_vCmdUI,  // void Handler(CCmdUI*)          update handlers
+    AfxSig_iCreate, // int Handler(LPCREATESTRUCT)    WM_CREATE
+    AfxSig_vTimer,  // void Handler(UINT_PTR)         WM_TIMER
 };
 
 using AFX_PMSG = void (CCmdTarget::*)();
@@ -56,26 +56,32 @@ struct AFX_MSGMAP {
 };
 
 // Declares the map accessors in a class body.
-#define DECLARE_MESSAGE_MAP()                                   \
-protected:                                                      \
-    static const AFX_MSGMAP* GetThisMessageMap();               \
-    const AFX_MSGMAP* GetMessageMap() const override;           \
-                                                                \
+#define DECLARE_MESSAGE_MAP()                         \
+protected:                                            \
+    static const AFX_MSGMAP* GetThisMessageMap();     \
+    const AFX_MSGMAP* GetMessageMap() const override; \
+                                                      \
 private:
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const AFX_MSGMAP* theClass::GetThisMessageMap()                                 \
-    {                                                                               \
-        using ThisClass [[maybe_unused]] = theClass;                                \
-        using TheBaseClass = baseClass;                                             \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)        \
+    const AFX_MSGMAP* theClass::GetMessageMap() const \
+    {                                                 \
+        return GetThisMessageMap();                   \
+    }                                                 \
+    const AFX_MSGMAP* theClass::GetThisMessageMap()   \
+    {                                                 \
+        using ThisClass [[maybe_unused]] = theClass;  \
+        using TheBaseClass = baseClass;               \
         static const AFX_MSGMAP_ENTRY messageEntries[] = {
 
-#define END_MESSAGE_MAP()                                                          \
-    { 0, 0, 0, AfxSig_end, nullptr }                                               \
-    };                                                                             \
+#define END_MESSAGE_MAP()                                                                          \
+    {                                                                                              \
+        0, 0, 0, AfxSig_end, nullptr                                                               \
+    }                                                                                              \
+    }                                                                                              \
+    ;                                                                                              \
     static const AFX_MSGMAP messageMap = { &TheBaseClass::GetThisMessageMap, &messageEntries[0] }; \
-    return &messageMap;                                                            \
+    return &messageMap;                                                                            \
     }
 
 // Reinterprets one pointer-to-member-function type as another of the same
@@ -101,26 +107,24 @@ To AfxPmfCast(From from)
 #define AFX_MSG_PMSG(derivedType, baseType, fn) \
     AfxPmfCast<AFX_PMSG>(static_cast<baseType>(static_cast<derivedType>(&fn)))
 
-#define ON_COMMAND(id, memberFxn)                                              \
-    { WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), AfxSig_vv,                \
-      AFX_MSG_PMSG(void (ThisClass::*)(), void (CCmdTarget::*)(), ThisClass::memberFxn) },
+#define ON_COMMAND(id, memberFxn)                               \
+    { WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), AfxSig_vv, \
+      AFX_MSG_PMSG(void(ThisClass::*)(), void(CCmdTarget::*)(), ThisClass::memberFxn) },
 
-#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                    \
-    { WM_COMMAND, CN_UPDATE_COMMAND_UI, static_cast<UINT>(id), AfxSig_vCmdUI,  \
-      AFX_MSG_PMSG(void (ThisClass::*)(CCmdUI*), void (CCmdTarget::*)(CCmdUI*), ThisClass::memberFxn) },
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                   \
+    { WM_COMMAND, CN_UPDATE_COMMAND_UI, static_cast<UINT>(id), AfxSig_vCmdUI, \
+      AFX_MSG_PMSG(void(ThisClass::*)(CCmdUI*), void(CCmdTarget::*)(CCmdUI*), ThisClass::memberFxn) },
 
-#define ON_WM_CREATE()                                                         \
-    { WM_CREATE, 0, 0, AfxSig_iCreate,                                         \
-      AFX_MSG_PMSG(int (ThisClass::*)(LPCREATESTRUCT), int (CCmdTarget::*)(LPCREATESTRUCT), ThisClass::OnCreate) },
+#define ON_WM_CREATE()                 \
+    { WM_CREATE, 0, 0, AfxSig_iCreate, \
+      AFX_MSG_PMSG(int(ThisClass::*)(LPCREATESTRUCT), int(CCmdTarget::*)(LPCREATESTRUCT), ThisClass::OnCreate) },
 
-#define ON_WM_DESTROY()                                                        \
-    { WM_DESTROY, 0, 0, AfxSig_vv,                                             \
-      AFX_MSG_PMSG(void (ThisClass::*)(), void (CCmdTarget::*)(), ThisClass::OnDestroy) },
+#define ON_WM_DESTROY() \
+    { WM_DESTROY, 0, 0, AfxSig_vv, AFX_MSG_PMSG(void(ThisClass::*)(), void(CCmdTarget::*)(), ThisClass::OnDestroy) },
 
-#define ON_WM_CLOSE()                                                          \
-    { WM_CLOSE, 0, 0, AfxSig_vv,                                               \
-      AFX_MSG_PMSG(void (ThisClass::*)(), void (CCmdTarget::*)(), ThisClass::OnClose) },
+#define ON_WM_CLOSE() \
+    { WM_CLOSE, 0, 0, AfxSig_vv, AFX_MSG_PMSG(void(ThisClass::*)(), void(CCmdTarget::*)(), ThisClass::OnClose) },
 
-#define ON_WM_TIMER()                                                          \
-    { WM_TIMER, 0, 0, AfxSig_vTimer,                                           \
-      AFX_MSG_PMSG(void (ThisClass::*)(UINT_PTR), void (CCmdTarget::*)(UINT_PTR), ThisClass::OnTimer) },
+#define ON_WM_TIMER()                \
+    { WM_TIMER, 0, 0, AfxSig_vTimer, \
+      AFX_MSG_PMSG(void(ThisClass::*)(UINT_PTR), void(CCmdTarget::*)(UINT_PTR), ThisClass::OnTimer) },

@@ -77,7 +77,7 @@ struct AfxDlgItem {
     enum Kind { Static, Icon, Edit, Button };
     Kind kind = Static;
     int nID = -1;
-    CString text;    // label, button text or the edit's initial text
+    CString text;     // label, button text or the edit's initial text
     UINT nIconID = 0; // Icon: the icon resource
     int x = 0;
     int y = 0;

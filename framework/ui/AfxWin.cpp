@@ -6,8 +6,8 @@
 #include "CWnd.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 
@@ -91,20 +91,11 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT)
     box.setWindowTitle(AfxToQString(caption));
     box.setText(AfxToQString(text));
     switch (nType & MB_ICONMASK) {
-    case MB_ICONHAND:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case MB_ICONQUESTION:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case MB_ICONEXCLAMATION:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case MB_ICONASTERISK:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        break;
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: break;
     }
     struct Button {
         QMessageBox::StandardButton qt;
@@ -112,9 +103,11 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT)
     };
     static const Button kOk[] = { { QMessageBox::Ok, IDOK } };
     static const Button kOkCancel[] = { { QMessageBox::Ok, IDOK }, { QMessageBox::Cancel, IDCANCEL } };
-    static const Button kAbortRetryIgnore[] = { { QMessageBox::Abort, IDABORT }, { QMessageBox::Retry, IDRETRY },
+    static const Button kAbortRetryIgnore[] = { { QMessageBox::Abort, IDABORT },
+                                                { QMessageBox::Retry, IDRETRY },
                                                 { QMessageBox::Ignore, IDIGNORE } };
-    static const Button kYesNoCancel[] = { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO },
+    static const Button kYesNoCancel[] = { { QMessageBox::Yes, IDYES },
+                                           { QMessageBox::No, IDNO },
                                            { QMessageBox::Cancel, IDCANCEL } };
     static const Button kYesNo[] = { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO } };
     static const Button kRetryCancel[] = { { QMessageBox::Retry, IDRETRY }, { QMessageBox::Cancel, IDCANCEL } };
@@ -141,8 +134,7 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT)
         first = kRetryCancel;
         count = 2;
         break;
-    default:
-        break;
+    default: break;
     }
     QMessageBox::StandardButtons set;
     for (size_t i = 0; i < count; ++i)

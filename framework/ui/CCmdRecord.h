@@ -7,8 +7,8 @@
 #include "CCmdUI.h"
 #include "CString.h"
 
-#include <QList>
 #include <QKeySequence>
+#include <QList>
 
 class QAction;
 class QIcon;

@@ -40,9 +40,7 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT nMessage, int nCode, U
 LRESULT CCmdTarget::DispatchEntry(const AFX_MSGMAP_ENTRY& entry, WPARAM wParam, LPARAM lParam, void* pExtra)
 {
     switch (entry.nSig) {
-    case AfxSig_vv:
-        (this->*entry.pfn)();
-        return 0;
+    case AfxSig_vv: (this->*entry.pfn)(); return 0;
     case AfxSig_vCmdUI: {
         auto pfn = AfxPmfCast<void (CCmdTarget::*)(CCmdUI*)>(entry.pfn);
         (this->*pfn)(static_cast<CCmdUI*>(pExtra));
@@ -57,8 +55,7 @@ LRESULT CCmdTarget::DispatchEntry(const AFX_MSGMAP_ENTRY& entry, WPARAM wParam, 
         (this->*pfn)(static_cast<UINT_PTR>(wParam));
         return 0;
     }
-    case AfxSig_end:
-        break;
+    case AfxSig_end: break;
     }
     return 0;
 }

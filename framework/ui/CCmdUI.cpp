@@ -20,17 +20,11 @@ void CCmdUI::SetText(LPCSTR lpszText)
     OnSetText(lpszText);
 }
 
-void CCmdUI::OnEnable(BOOL)
-{
-}
+void CCmdUI::OnEnable(BOOL) {}
 
-void CCmdUI::OnSetCheck(int)
-{
-}
+void CCmdUI::OnSetCheck(int) {}
 
-void CCmdUI::OnSetText(LPCSTR)
-{
-}
+void CCmdUI::OnSetText(LPCSTR) {}
 
 BOOL CCmdUI::DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
 {

@@ -26,9 +26,7 @@ void CControlBar::SetBarStyle(DWORD dwStyle)
     OnBarStyleChanged();
 }
 
-void CControlBar::OnBarStyleChanged()
-{
-}
+void CControlBar::OnBarStyleChanged() {}
 
 void CControlBar::EnableDocking(DWORD dwDockStyle)
 {
@@ -36,13 +34,9 @@ void CControlBar::EnableDocking(DWORD dwDockStyle)
     OnBarStyleChanged();
 }
 
-void CControlBar::OnUpdateCmdUI(CFrameWnd*, BOOL)
-{
-}
+void CControlBar::OnUpdateCmdUI(CFrameWnd*, BOOL) {}
 
-void CControlBar::AttachToFrame(QMainWindow*)
-{
-}
+void CControlBar::AttachToFrame(QMainWindow*) {}
 
 void CControlBar::PostNcDestroy()
 {

@@ -46,9 +46,7 @@ IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 CDialog::CDialog() = default;
 
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd)
-{
-}
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
 CDialog::~CDialog()
 {
@@ -101,8 +99,9 @@ void CDialog::BuildControls(QDialog* pDialog)
             if ((item.style & SS_NOPREFIX) == 0 && item.text.Find('&') >= 0)
                 pendingBuddy = label; // the next field takes the mnemonic
             const DWORD align = item.style & 0x3u;
-            label->setAlignment((align == SS_CENTER ? Qt::AlignHCenter : align == SS_RIGHT ? Qt::AlignRight
-                                                                                           : Qt::AlignLeft)
+            label->setAlignment((align == SS_CENTER  ? Qt::AlignHCenter
+                                 : align == SS_RIGHT ? Qt::AlignRight
+                                                     : Qt::AlignLeft)
                                 | Qt::AlignTop);
             label->setWordWrap(true);
             label->setFocusPolicy(Qt::NoFocus);
@@ -222,10 +221,13 @@ INT_PTR CDialog::DoModal()
     }
     if (m_nModalResult == -1) {
         if (ShowHook()) {
-            QMetaObject::invokeMethod(dialog, [this] {
-                if (ShowHook())
-                    ShowHook()(this);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                dialog,
+                [this] {
+                    if (ShowHook())
+                        ShowHook()(this);
+                },
+                Qt::QueuedConnection);
         }
         dialog->exec();
     }
@@ -271,9 +273,7 @@ BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
     return TRUE;
 }
 
-void CDialog::DoDataExchange(CDataExchange*)
-{
-}
+void CDialog::DoDataExchange(CDataExchange*) {}
 
 CWnd* CDialog::GetDlgItem(int nID) const
 {

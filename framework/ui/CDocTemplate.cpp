@@ -42,8 +42,7 @@ CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, con
 {
 }
 
-CDocTemplate::CDocTemplate(UINT nIDResource, DocFactory docFactory, FrameFactory frameFactory,
-                           ViewFactory viewFactory)
+CDocTemplate::CDocTemplate(UINT nIDResource, DocFactory docFactory, FrameFactory frameFactory, ViewFactory viewFactory)
     : m_nIDResource(nIDResource), m_docFactory(std::move(docFactory)), m_frameFactory(std::move(frameFactory)),
       m_viewFactory(std::move(viewFactory))
 {

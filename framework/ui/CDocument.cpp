@@ -89,7 +89,7 @@ bool ResolveSaveTarget(const std::string& path, std::string& target)
         struct stat st {};
         if (::lstat(target.c_str(), &st) != 0) {
             if (errno == ENOENT)
-                return true;  // a new file, or a link to one not made yet
+                return true; // a new file, or a link to one not made yet
             return false;
         }
         if (!S_ISLNK(st.st_mode))
@@ -180,7 +180,7 @@ void CDocument::AddView(CView* pView)
     if (pView == nullptr)
         return;
     if (pView->m_pDocument != nullptr && pView->m_pDocument != this)
-        pView->m_pDocument->RemoveView(pView);  // a view shows one document
+        pView->m_pDocument->RemoveView(pView); // a view shows one document
     if (std::find(m_viewList.begin(), m_viewList.end(), pView) == m_viewList.end())
         m_viewList.push_back(pView);
     pView->m_pDocument = this;
@@ -223,13 +223,9 @@ void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint)
     }
 }
 
-void CDocument::DeleteContents()
-{
-}
+void CDocument::DeleteContents() {}
 
-void CDocument::Serialize(CArchive& /*ar*/)
-{
-}
+void CDocument::Serialize(CArchive& /*ar*/) {}
 
 BOOL CDocument::OnNewDocument()
 {
@@ -272,9 +268,8 @@ BOOL CDocument::OnOpenDocument(LPCSTR lpszPathName)
         strError = kUnexpectedFormat;
     } catch (const CFileException& e) {
         // A short read is the same broken file as an archive's end of data.
-        strError = e.m_cause == CFileException::endOfFile
-                       ? CString(kUnexpectedFormat)
-                       : FormatFileError(e.m_cause, lpszPathName, kFailedToOpen);
+        strError = e.m_cause == CFileException::endOfFile ? CString(kUnexpectedFormat)
+                                                          : FormatFileError(e.m_cause, lpszPathName, kFailedToOpen);
     } catch (...) {
         strError = kFailedToOpen;
     }
@@ -361,8 +356,7 @@ BOOL CDocument::OnSaveDocument(LPCSTR lpszPathName)
     if (bExists && (stOld.st_uid != ::geteuid() || stOld.st_gid != ::getegid())) {
         // Keep the owner and group where we may; a plain user cannot, and
         // the file then simply becomes theirs, as a new file would.
-        if (::fchown(fd, stOld.st_uid, stOld.st_gid) != 0 &&
-            ::fchown(fd, static_cast<uid_t>(-1), stOld.st_gid) != 0) {
+        if (::fchown(fd, stOld.st_uid, stOld.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), stOld.st_gid) != 0) {
             // Neither could be kept; nothing is lost but the old ownership.
         }
     }
@@ -378,12 +372,12 @@ BOOL CDocument::OnSaveDocument(LPCSTR lpszPathName)
         CArchive ar(pFile.get(), CArchive::store);
         try {
             Serialize(ar);
-            ar.Close();  // writes the buffer out
+            ar.Close(); // writes the buffer out
         } catch (...) {
             ar.Abort();
             throw;
         }
-        pFile->Flush();  // on the disk before it takes the old file's name
+        pFile->Flush(); // on the disk before it takes the old file's name
         pFile->Close();
         pFile.reset();
 
@@ -518,11 +512,8 @@ BOOL CDocument::SaveModified()
     CString prompt;
     AfxFormatString1(prompt, AFX_IDP_ASK_TO_SAVE, name);
     switch (AfxMessageBox(prompt, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
-    case IDCANCEL:
-        return FALSE;
-    case IDYES:
-        return DoFileSave();
-    default:
-        return TRUE; // No: the changes go
+    case IDCANCEL: return FALSE;
+    case IDYES: return DoFileSave();
+    default: return TRUE; // No: the changes go
     }
 }

@@ -29,17 +29,19 @@ bool CFileDropTarget::HandleEvent(QWidget* pWidget, QEvent* pEvent)
         }
         drop->acceptProposedAction();
         // Opened after the drop has finished, outside the drag's own loop.
-        QMetaObject::invokeMethod(pWidget, [files] {
-            AfxRunGuarded([&files] {
-                for (const QString& file : files) {
-                    if (CWinApp* app = AfxGetApp())
-                        app->OpenDocumentFile(AfxFromQString(file));
-                }
-            });
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            pWidget,
+            [files] {
+                AfxRunGuarded([&files] {
+                    for (const QString& file : files) {
+                        if (CWinApp* app = AfxGetApp())
+                            app->OpenDocumentFile(AfxFromQString(file));
+                    }
+                });
+            },
+            Qt::QueuedConnection);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -18,32 +18,28 @@ std::vector<QMenu*> CFrameMenuBuilder::Build(CFrameWnd& frame, UINT nIDResource)
     if (res == nullptr || owner == nullptr)
         return result;
 
-    std::function<void(QMenu*, const std::vector<AfxMenuItem>&)> fill =
-        [&](QMenu* menu, const std::vector<AfxMenuItem>& items) {
-            for (const AfxMenuItem& item : items) {
-                switch (item.kind) {
-                case AfxMenuItem::Separator:
-                    menu->addSeparator();
+    std::function<void(QMenu*, const std::vector<AfxMenuItem>&)> fill = [&](QMenu* menu,
+                                                                            const std::vector<AfxMenuItem>& items) {
+        for (const AfxMenuItem& item : items) {
+            switch (item.kind) {
+            case AfxMenuItem::Separator: menu->addSeparator(); break;
+            case AfxMenuItem::Popup: fill(menu->addMenu(AfxToQString(item.text)), item.items); break;
+            case AfxMenuItem::Item: {
+                CCmdRecord* record = frame.GetCommandRecord(item.nID);
+                if (record == nullptr)
                     break;
-                case AfxMenuItem::Popup:
-                    fill(menu->addMenu(AfxToQString(item.text)), item.items);
-                    break;
-                case AfxMenuItem::Item: {
-                    CCmdRecord* record = frame.GetCommandRecord(item.nID);
-                    if (record == nullptr)
-                        break;
-                    if (record->GetMenuText().IsEmpty())
-                        record->SetMenuText(item.text);
-                    if ((item.nFlags & AfxMenuItem::Grayed) != 0)
-                        record->SetEnabled(FALSE);
-                    menu->addAction(record->GetAction());
-                    if (item.nID == ID_FILE_MRU_FILE1)
-                        frame.m_recentFileMenu.AddPlaces(menu, item.text);
-                    break;
-                }
-                }
+                if (record->GetMenuText().IsEmpty())
+                    record->SetMenuText(item.text);
+                if ((item.nFlags & AfxMenuItem::Grayed) != 0)
+                    record->SetEnabled(FALSE);
+                menu->addAction(record->GetAction());
+                if (item.nID == ID_FILE_MRU_FILE1)
+                    frame.m_recentFileMenu.AddPlaces(menu, item.text);
+                break;
             }
-        };
+            }
+        }
+    };
 
     CFrameWnd* pFrame = &frame;
     for (const AfxMenuItem& top : *res) {

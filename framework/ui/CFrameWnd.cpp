@@ -209,12 +209,9 @@ bool CFrameWnd::FilterEvent(QObject* pWatched, QEvent* pEvent)
         return true;
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop:
-        return CFileDropTarget::HandleEvent(GetWidget(), pEvent);
-    case QEvent::StatusTip:
-        return CStatusTipRelay::HandleEvent(*this, pEvent);
-    default:
-        return false;
+    case QEvent::Drop: return CFileDropTarget::HandleEvent(GetWidget(), pEvent);
+    case QEvent::StatusTip: return CStatusTipRelay::HandleEvent(*this, pEvent);
+    default: return false;
     }
 }
 
@@ -491,9 +488,7 @@ std::vector<QMenu*> CFrameWnd::BuildMenu(UINT nIDResource)
     return CFrameMenuBuilder::Build(*this, nIDResource);
 }
 
-void CFrameWnd::OnMenuAboutToShow(QMenu*)
-{
-}
+void CFrameWnd::OnMenuAboutToShow(QMenu*) {}
 
 QMenuBar* CFrameWnd::GetMenuBar() const
 {

@@ -28,9 +28,7 @@ void CHelpOpener::Open(const CString& strHelpFilePath)
     const QString file = AfxToQString(path);
     // The opener's verdict comes later (it exits non-zero when nothing on
     // the machine takes the file); the message then comes from the loop.
-    const auto failed = [] {
-        AfxRunGuarded([] { AfxMessageBox(AFX_IDP_FAILED_TO_LAUNCH_HELP, MB_ICONEXCLAMATION); });
-    };
+    const auto failed = [] { AfxRunGuarded([] { AfxMessageBox(AFX_IDP_FAILED_TO_LAUNCH_HELP, MB_ICONEXCLAMATION); }); };
     if (path.IsEmpty() || !QFileInfo::exists(file) || !CDesktopOpener::Open(file, failed))
         failed();
 }

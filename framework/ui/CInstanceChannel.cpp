@@ -24,9 +24,9 @@ namespace {
 
 // The last byte of a request's magic is its kind: open the paths (none:
 // only come to the front), or open a new empty page (no paths).
-constexpr char kRequestMagic[4] = {'T', 'V', 'X', '1'};
-constexpr char kNewPageMagic[4] = {'T', 'V', 'X', 'N'};
-constexpr char kReplyMagic[4] = {'T', 'V', 'O', 'K'};
+constexpr char kRequestMagic[4] = { 'T', 'V', 'X', '1' };
+constexpr char kNewPageMagic[4] = { 'T', 'V', 'X', 'N' };
+constexpr char kReplyMagic[4] = { 'T', 'V', 'O', 'K' };
 constexpr int kHeaderBytes = 8;
 // How long Claim waits for an instance that holds the lock to start
 // answering (it listens right after locking).
@@ -35,8 +35,8 @@ constexpr int kProbeMs = 300;
 
 void AppendU32(QByteArray& out, quint32 value)
 {
-    const char bytes[4] = {static_cast<char>((value >> 24) & 0xFF), static_cast<char>((value >> 16) & 0xFF),
-                           static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+    const char bytes[4] = { static_cast<char>((value >> 24) & 0xFF), static_cast<char>((value >> 16) & 0xFF),
+                            static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF) };
     out.append(bytes, 4);
 }
 
@@ -59,7 +59,8 @@ bool IsPrivateFolder(const QByteArray& path, QString* pError)
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0) {
         if (pError)
-            *pError = QStringLiteral("%1: %2").arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno)));
+            *pError = QStringLiteral("%1: %2").arg(QFile::decodeName(path),
+                                                   QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
@@ -408,8 +409,8 @@ bool CInstanceChannel::RequestNewPage(const QString& name, int timeoutMs)
     return Send(kNewPageMagic, name, {}, timeoutMs, nullptr);
 }
 
-bool CInstanceChannel::Send(const char* pMagic, const QString& name, const QStringList& absolutePaths,
-                            int timeoutMs, int* pAccepted)
+bool CInstanceChannel::Send(const char* pMagic, const QString& name, const QStringList& absolutePaths, int timeoutMs,
+                            int* pAccepted)
 {
     if (pAccepted)
         *pAccepted = 0;

@@ -77,9 +77,7 @@ private:
 
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
 
-CListCtrl::CListCtrl() : m_pModel(std::make_unique<CListCtrlModel>())
-{
-}
+CListCtrl::CListCtrl() : m_pModel(std::make_unique<CListCtrlModel>()) {}
 
 CListCtrl::~CListCtrl()
 {
@@ -243,8 +241,7 @@ int CListCtrl::InsertItem(int nItem, LPCSTR lpszItem)
     return InsertItem(LVIF_TEXT, nItem, lpszItem, 0, 0, 0, 0);
 }
 
-int CListCtrl::InsertItem(UINT nMask, int nItem, LPCSTR lpszItem, UINT nState, UINT nStateMask, int,
-                          LPARAM lParam)
+int CListCtrl::InsertItem(UINT nMask, int nItem, LPCSTR lpszItem, UINT nState, UINT nStateMask, int, LPARAM lParam)
 {
     if (nItem < 0)
         return -1;
@@ -285,8 +282,8 @@ int CListCtrl::GetItemCount() const
     return m_pModel->rowCount();
 }
 
-BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, LPCSTR lpszItem, int, UINT nState,
-                        UINT nStateMask, LPARAM lParam)
+BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, LPCSTR lpszItem, int, UINT nState, UINT nStateMask,
+                        LPARAM lParam)
 {
     if (nItem < 0 || nItem >= GetItemCount() || nSubItem < 0)
         return FALSE;
@@ -355,9 +352,9 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask)
     auto apply = [&](int item) {
         const QModelIndex index = m_pModel->index(item, 0);
         if ((nMask & LVIS_SELECTED) != 0) {
-            selection->select(index, ((nState & LVIS_SELECTED) != 0 ? QItemSelectionModel::Select
-                                                                     : QItemSelectionModel::Deselect)
-                                         | QItemSelectionModel::Rows);
+            selection->select(
+                index, ((nState & LVIS_SELECTED) != 0 ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                           | QItemSelectionModel::Rows);
         }
         if ((nMask & LVIS_FOCUSED) != 0 && (nState & LVIS_FOCUSED) != 0)
             selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);

@@ -5,14 +5,14 @@
 #include "CMDIFrameWnd.h"
 #include "CWinApp.h"
 
-#include <QMdiArea>
 #include <QAction>
 #include <QKeySequence>
 #include <QLayout>
-#include <QMenu>
-#include <QStyle>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -128,7 +128,8 @@ void CMDIChildWnd::PlaceInArea()
     // The area's own rectangle: its viewport follows only once it shows.
     const QSize room = area->contentsRect().size();
     // Wide enough for a table of several columns, never beyond the area.
-    const QSize size = QSize(740, 300).boundedTo(QSize(qMax(room.width() * 9 / 10, 160), qMax(room.height() * 2 / 3, 100)));
+    const QSize size = QSize(740, 300).boundedTo(
+        QSize(qMax(room.width() * 9 / 10, 160), qMax(room.height() * 2 / 3, 100)));
     sub->resize(size);
     // The windows already shown cascade from the top left corner, one
     // title bar further each time; where the next step would leave the

@@ -8,16 +8,16 @@
 #include "CWinApp.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QListView>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
-#include <QGuiApplication>
-#include <QMdiArea>
 #include <QScreen>
 #include <QShortcut>
-#include <QMdiSubWindow>
 
 #include <algorithm>
 
@@ -117,8 +117,8 @@ void CMDIFrameWnd::OnSubWindowActivated(QMdiSubWindow* pWindow)
     QMdiArea* area = GetMdiArea();
     if (pWindow == nullptr && area != nullptr)
         pWindow = area->currentSubWindow();
-    if (pWindow == nullptr && m_pActiveChild != nullptr && m_pActiveChild->GetSubWindow() != nullptr
-        && area != nullptr && area->subWindowList().contains(m_pActiveChild->GetSubWindow()))
+    if (pWindow == nullptr && m_pActiveChild != nullptr && m_pActiveChild->GetSubWindow() != nullptr && area != nullptr
+        && area->subWindowList().contains(m_pActiveChild->GetSubWindow()))
         return;
     SetActiveChild(pWindow != nullptr ? dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(pWindow)) : nullptr);
 }
@@ -293,8 +293,7 @@ bool IsWindowMenu(const QMenu* pMenu)
 {
     for (const QAction* a : pMenu->actions()) {
         const UINT nID = a->data().toUInt();
-        if (nID == ID_WINDOW_NEW || nID == ID_WINDOW_CASCADE || nID == ID_WINDOW_TILE_HORZ
-            || nID == ID_WINDOW_ARRANGE)
+        if (nID == ID_WINDOW_NEW || nID == ID_WINDOW_CASCADE || nID == ID_WINDOW_TILE_HORZ || nID == ID_WINDOW_ARRANGE)
             return true;
     }
     return false;
@@ -340,8 +339,8 @@ void CMDIFrameWnd::OnMenuAboutToShow(QMenu* pMenu)
         QAction* more = add(new QAction(AfxToQString(AfxLoadString(AFX_IDS_MORE_WINDOWS)), pMenu));
         // After the menu has closed: the list is a dialog of its own.
         QObject::connect(more, &QAction::triggered, SignalContext(), [this] {
-            QMetaObject::invokeMethod(SignalContext(), [this] { AfxRunGuarded([this] { ChooseFromMoreWindows(); }); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                SignalContext(), [this] { AfxRunGuarded([this] { ChooseFromMoreWindows(); }); }, Qt::QueuedConnection);
         });
     }
 }
@@ -370,7 +369,7 @@ void CMDIFrameWnd::ChooseFromMoreWindows()
     // By position: two documents may carry the same title.
     const QListView* list = dialog.findChild<QListView*>();
     const auto index = list != nullptr && list->currentIndex().isValid() ? list->currentIndex().row()
-                                                                          : titles.indexOf(dialog.textValue());
+                                                                         : titles.indexOf(dialog.textValue());
     if (index < 0)
         return;
     const QPointer<QWidget>& sub = windows[static_cast<size_t>(index)];

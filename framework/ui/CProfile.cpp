@@ -34,7 +34,7 @@ bool IsGroupLine(const std::string& line)
 {
     std::size_t end = line.find_last_not_of(" \t\r");
     return end != std::string::npos && line[end] == ']' && line.find('[') == line.find_first_not_of(" \t")
-        && line.find('[', line.find('[') + 1) == std::string::npos && line.find(']') == end;
+           && line.find('[', line.find('[') + 1) == std::string::npos && line.find(']') == end;
 }
 
 std::string ProtectLines(const std::string& text)
@@ -144,15 +144,12 @@ struct CProfile::Cache {
     bool SameFile(const struct stat& other) const
     {
         return st.st_dev == other.st_dev && st.st_ino == other.st_ino && st.st_size == other.st_size
-            && st.st_mtim.tv_sec == other.st_mtim.tv_sec && st.st_mtim.tv_nsec == other.st_mtim.tv_nsec
-            && st.st_ctim.tv_sec == other.st_ctim.tv_sec && st.st_ctim.tv_nsec == other.st_ctim.tv_nsec;
+               && st.st_mtim.tv_sec == other.st_mtim.tv_sec && st.st_mtim.tv_nsec == other.st_mtim.tv_nsec
+               && st.st_ctim.tv_sec == other.st_ctim.tv_sec && st.st_ctim.tv_nsec == other.st_ctim.tv_nsec;
     }
 };
 
-CProfile::CProfile(const CString& path)
-    : m_strPath(path)
-{
-}
+CProfile::CProfile(const CString& path) : m_strPath(path) {}
 
 CProfile::~CProfile() = default;
 

@@ -25,8 +25,7 @@ struct CRuntimeClass {
 
     BOOL IsDerivedFrom(const CRuntimeClass* pBaseClass) const
     {
-        for (const CRuntimeClass* c = this; c != nullptr;
-             c = c->m_pfnGetBaseClass ? c->m_pfnGetBaseClass() : nullptr) {
+        for (const CRuntimeClass* c = this; c != nullptr; c = c->m_pfnGetBaseClass ? c->m_pfnGetBaseClass() : nullptr) {
             if (c == pBaseClass || std::strcmp(c->m_lpszClassName, pBaseClass->m_lpszClassName) == 0)
                 return TRUE;
         }
@@ -36,32 +35,36 @@ struct CRuntimeClass {
 
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
-#define DECLARE_DYNAMIC(class_name)                                  \
-public:                                                              \
-    static const CRuntimeClass* GetThisClass();                      \
-    const CRuntimeClass* GetRuntimeClass() const override;           \
-                                                                     \
+#define DECLARE_DYNAMIC(class_name)                        \
+public:                                                    \
+    static const CRuntimeClass* GetThisClass();            \
+    const CRuntimeClass* GetRuntimeClass() const override; \
+                                                           \
 private:
 
-#define DECLARE_DYNCREATE(class_name)                                \
-    DECLARE_DYNAMIC(class_name)                                      \
-public:                                                              \
-    static CObject* CreateObject();                                  \
-                                                                     \
+#define DECLARE_DYNCREATE(class_name) \
+    DECLARE_DYNAMIC(class_name)       \
+public:                               \
+    static CObject* CreateObject();   \
+                                      \
 private:
 
-#define AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, pfnNew)          \
-    const CRuntimeClass* class_name::GetThisClass()                              \
-    {                                                                            \
-        static const CRuntimeClass rc = { #class_name, pfnNew,                   \
-                                          &base_class_name::GetThisClass };      \
-        return &rc;                                                              \
-    }                                                                            \
-    const CRuntimeClass* class_name::GetRuntimeClass() const { return GetThisClass(); }
+#define AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, pfnNew)                          \
+    const CRuntimeClass* class_name::GetThisClass()                                              \
+    {                                                                                            \
+        static const CRuntimeClass rc = { #class_name, pfnNew, &base_class_name::GetThisClass }; \
+        return &rc;                                                                              \
+    }                                                                                            \
+    const CRuntimeClass* class_name::GetRuntimeClass() const                                     \
+    {                                                                                            \
+        return GetThisClass();                                                                   \
+    }
 
-#define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
-    AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, nullptr)
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name) AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, nullptr)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                  \
-    CObject* class_name::CreateObject() { return new class_name; }       \
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name) \
+    CObject* class_name::CreateObject()                  \
+    {                                                    \
+        return new class_name;                           \
+    }                                                    \
     AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, &class_name::CreateObject)

@@ -14,9 +14,7 @@
 
 #include <cstdio>
 
-CShellIntegration::CShellIntegration(CWinApp& app) : m_app(app)
-{
-}
+CShellIntegration::CShellIntegration(CWinApp& app) : m_app(app) {}
 
 CShellIntegration::~CShellIntegration() = default;
 
@@ -71,8 +69,7 @@ bool CShellIntegration::HandToRunningInstance(const CCommandLineInfo& rCmdInfo)
     if (rCmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen)
         paths << QFileInfo(AfxToQString(rCmdInfo.m_strFileName)).absoluteFilePath();
     int nAccepted = 0;
-    if (!CInstanceChannel::SendToPrimary(channel, paths, 3000,
-                                         &nAccepted))
+    if (!CInstanceChannel::SendToPrimary(channel, paths, 3000, &nAccepted))
         return false;
     // The running instance takes only files that exist; for any other the
     // user hears why from this start, as a start of its own would say.

@@ -143,7 +143,8 @@ bool WriteIfChanged(const QString& path, const QByteArray& content, bool* pWritt
 QStringList MimeAppsLookupOrder()
 {
     QStringList desktops;
-    for (const QString& d : QFile::decodeName(qgetenv("XDG_CURRENT_DESKTOP")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    for (const QString& d :
+         QFile::decodeName(qgetenv("XDG_CURRENT_DESKTOP")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
         desktops << d.toLower();
     QStringList folders;
     folders << ConfigHome();
@@ -225,7 +226,7 @@ void RefreshInBackground(const QString& tool, const QString& folder)
         return;
     QProcess process;
     process.setProgram(program);
-    process.setArguments({folder});
+    process.setArguments({ folder });
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());

@@ -45,17 +45,17 @@
 class CShellRegistration {
 public:
     struct Info {
-        QString typeId;      // "Tarvex.Document": names the MIME package file
-        QString typeName;    // "Tarvex Document": the MIME type's comment
-        QString extension;   // ".quo" (either case; the glob is lower case)
-        QString mimeType;    // "application/x-tarvex-quote-page"
-        QString desktopId;   // "tarvex.desktop"
-        QString programName; // "Tarvex": the entry's Name
-        QString executable;  // absolute path of the program
-        QString iconName;    // the entry's icon: a theme name or an absolute path
+        QString typeId;       // "Tarvex.Document": names the MIME package file
+        QString typeName;     // "Tarvex Document": the MIME type's comment
+        QString extension;    // ".quo" (either case; the glob is lower case)
+        QString mimeType;     // "application/x-tarvex-quote-page"
+        QString desktopId;    // "tarvex.desktop"
+        QString programName;  // "Tarvex": the entry's Name
+        QString executable;   // absolute path of the program
+        QString iconName;     // the entry's icon: a theme name or an absolute path
         QString typeIconName; // the documents' theme icon; empty: iconName
-        QString comment;     // the entry's Comment (may be empty)
-        QStringList categories{QStringLiteral("Office"), QStringLiteral("Finance")};
+        QString comment;      // the entry's Comment (may be empty)
+        QStringList categories{ QStringLiteral("Office"), QStringLiteral("Finance") };
         // Run the cache tools after a write (tests turn this off to see
         // only the files Register itself writes).
         bool refreshDatabases = true;

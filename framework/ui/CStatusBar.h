@@ -5,8 +5,8 @@
 // starts with that string as its text, and gets its text from the
 // indicator's update handler at idle time.
 
-#include "CControlBar.h"
 #include "CCmdUI.h"
+#include "CControlBar.h"
 
 #include <vector>
 
@@ -18,8 +18,7 @@ public:
     CStatusBar();
     ~CStatusBar() override;
 
-    BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,
-                UINT nID = AFX_IDW_STATUS_BAR);
+    BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT nID = AFX_IDW_STATUS_BAR);
     // One pane per id; FALSE when an indicator's string is missing.
     BOOL SetIndicators(const UINT* lpIDArray, int nIDCount);
 

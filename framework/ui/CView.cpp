@@ -13,10 +13,7 @@ namespace {
 // The widget of a plain view: it paints through the view's OnDraw.
 class CViewWidget : public QWidget {
 public:
-    CViewWidget(CView* pView, QWidget* pParent) : QWidget(pParent), m_pView(pView)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-    }
+    CViewWidget(CView* pView, QWidget* pParent) : QWidget(pParent), m_pView(pView) { setFocusPolicy(Qt::StrongFocus); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -101,13 +98,9 @@ void CView::OnUpdate(CView*, LPARAM, CObject*)
     Invalidate(TRUE);
 }
 
-void CView::OnDraw(CDC*)
-{
-}
+void CView::OnDraw(CDC*) {}
 
-void CView::OnActivateView(BOOL, CView*, CView*)
-{
-}
+void CView::OnActivateView(BOOL, CView*, CView*) {}
 
 void CView::GetCommandRoute(std::vector<CCmdTarget*>& route)
 {

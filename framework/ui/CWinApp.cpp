@@ -91,9 +91,7 @@ CWinApp::~CWinApp()
         CurrentApp() = nullptr;
 }
 
-void CWinApp::LoadResources()
-{
-}
+void CWinApp::LoadResources() {}
 
 BOOL CWinApp::InitInstance()
 {
@@ -138,8 +136,8 @@ void CWinApp::EnsureIdleHook()
     // aboutToBlock comes once each time the loop runs out of work; the
     // pass itself changes widgets only where a state really changed, so
     // an unchanged pass does not wake the loop again.
-    m_idleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
-                                        dispatcher, [this] { RunIdle(); });
+    m_idleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                                        [this] { RunIdle(); });
 }
 
 void CWinApp::RunIdle()
@@ -253,8 +251,7 @@ void CWinApp::OnFileOpen()
     OpenDocumentFile(fileName);
 }
 
-BOOL CWinApp::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD, BOOL bOpenFileDialog,
-                               CDocTemplate* pTemplate)
+BOOL CWinApp::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD, BOOL bOpenFileDialog, CDocTemplate* pTemplate)
 {
     if (pTemplate == nullptr) {
         POSITION pos = GetFirstDocTemplatePosition();
@@ -317,8 +314,7 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
         if (!RouteCommand(ID_FILE_NEW, CN_COMMAND, nullptr))
             OnFileNew();
         return m_pMainWnd != nullptr ? TRUE : FALSE;
-    case CCommandLineInfo::FileOpen:
-        return OpenDocumentFile(rCmdInfo.m_strFileName) != nullptr ? TRUE : FALSE;
+    case CCommandLineInfo::FileOpen: return OpenDocumentFile(rCmdInfo.m_strFileName) != nullptr ? TRUE : FALSE;
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo:
         // Printing runs with a hidden main window and ends the program.
@@ -333,8 +329,7 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
         // No desktop here sends a file by message afterwards, so a hidden
         // window would stay hidden for good: the window shows, empty.
         return TRUE;
-    case CCommandLineInfo::FileNothing:
-        return TRUE;
+    case CCommandLineInfo::FileNothing: return TRUE;
     }
     return TRUE;
 }

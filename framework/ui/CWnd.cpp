@@ -5,9 +5,9 @@
 #include "CWndTimerHost.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -93,14 +93,14 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCT&)
     return TRUE;
 }
 
-BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                  CWnd* pParentWnd, UINT nID, LPVOID lpCreateParams)
+BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                  UINT nID, LPVOID lpCreateParams)
 {
     return CreateEx(0, lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, lpCreateParams);
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
-                    const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam)
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                    CWnd* pParentWnd, UINT nID, LPVOID lpParam)
 {
     if (m_pWidget)
         return FALSE;
@@ -182,9 +182,7 @@ QWidget* CWnd::CreateWidget(const CREATESTRUCT& cs, QWidget* pParent)
     return new QWidget(pParent, child ? Qt::Widget : Qt::Window);
 }
 
-void CWnd::OnChildCreated(CWnd*)
-{
-}
+void CWnd::OnChildCreated(CWnd*) {}
 
 void CWnd::AttachWidget(QWidget* pWidget)
 {
@@ -259,9 +257,7 @@ void CWnd::OnWidgetDestroyed()
     PostNcDestroy(); // may delete this
 }
 
-void CWnd::PostNcDestroy()
-{
-}
+void CWnd::PostNcDestroy() {}
 
 CFrameWnd* CWnd::GetParentFrame() const
 {
@@ -280,24 +276,14 @@ BOOL CWnd::ShowWindow(int nCmdShow)
     const BOOL wasVisible = w->isVisible() ? TRUE : FALSE;
     const bool topLevel = w->isWindow();
     switch (nCmdShow) {
-    case SW_HIDE:
-        w->hide();
-        break;
-    case SW_SHOWMAXIMIZED:
-        topLevel ? w->showMaximized() : w->show();
-        break;
+    case SW_HIDE: w->hide(); break;
+    case SW_SHOWMAXIMIZED: topLevel ? w->showMaximized() : w->show(); break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
-    case SW_SHOWMINNOACTIVE:
-        topLevel ? w->showMinimized() : w->show();
-        break;
+    case SW_SHOWMINNOACTIVE: topLevel ? w->showMinimized() : w->show(); break;
     case SW_RESTORE:
-    case SW_SHOWNORMAL:
-        topLevel ? w->showNormal() : w->show();
-        break;
-    default:
-        w->show();
-        break;
+    case SW_SHOWNORMAL: topLevel ? w->showNormal() : w->show(); break;
+    default: w->show(); break;
     }
     if (nCmdShow == SW_HIDE)
         m_dwStyle &= ~WS_VISIBLE;
@@ -459,14 +445,10 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT)
 LONG CWnd::GetWindowLong(int nIndex) const
 {
     switch (nIndex) {
-    case GWL_STYLE:
-        return static_cast<LONG>(m_dwStyle);
-    case GWL_EXSTYLE:
-        return static_cast<LONG>(m_dwExStyle);
-    case GWL_ID:
-        return static_cast<LONG>(m_nID);
-    default:
-        return 0;
+    case GWL_STYLE: return static_cast<LONG>(m_dwStyle);
+    case GWL_EXSTYLE: return static_cast<LONG>(m_dwExStyle);
+    case GWL_ID: return static_cast<LONG>(m_nID);
+    default: return 0;
     }
 }
 
@@ -481,14 +463,9 @@ LONG CWnd::SetWindowLong(int nIndex, LONG dwNewLong)
             OnStyleChanged(oldStyle, m_dwStyle);
         break;
     }
-    case GWL_EXSTYLE:
-        m_dwExStyle = static_cast<DWORD>(dwNewLong);
-        break;
-    case GWL_ID:
-        m_nID = static_cast<UINT>(dwNewLong);
-        break;
-    default:
-        return 0;
+    case GWL_EXSTYLE: m_dwExStyle = static_cast<DWORD>(dwNewLong); break;
+    case GWL_ID: m_nID = static_cast<UINT>(dwNewLong); break;
+    default: return 0;
     }
     return old;
 }
@@ -575,13 +552,9 @@ int CWnd::OnCreate(LPCREATESTRUCT)
     return 0;
 }
 
-void CWnd::OnDestroy()
-{
-}
+void CWnd::OnDestroy() {}
 
-void CWnd::OnTimer(UINT_PTR)
-{
-}
+void CWnd::OnTimer(UINT_PTR) {}
 
 void CWnd::OnClose()
 {

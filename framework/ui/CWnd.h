@@ -19,8 +19,8 @@
 #include <QWidget>
 
 #include <map>
-#include <vector>
 #include <memory>
+#include <vector>
 
 class CFrameWnd;
 class CWndTimerHost;
@@ -40,10 +40,10 @@ public:
     static CWnd* FromWidget(const QWidget* pWidget);
 
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
-    virtual BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
-                        const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpCreateParams = nullptr);
-    BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
-                  const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
+    virtual BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                        UINT nID, LPVOID lpCreateParams = nullptr);
+    BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                  CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
     virtual BOOL DestroyWindow();
     // Makes this object the window of a widget made elsewhere (a dialog's
     // control). The widget stays with its Qt parent; DestroyWindow deletes
@@ -62,7 +62,7 @@ public:
 
     BOOL ShowWindow(int nCmdShow);
     BOOL IsWindowVisible() const;
-    void UpdateWindow();               // repaints what is invalid, now
+    void UpdateWindow(); // repaints what is invalid, now
     void Invalidate(BOOL bErase = TRUE);
     BOOL EnableWindow(BOOL bEnable = TRUE);
     BOOL IsWindowEnabled() const;

@@ -11,21 +11,21 @@
 #include "CMDIChildWnd.h"
 #include "CStatusBar.h"
 #include "CToolBar.h"
-#include "QuoteServerProcess.h"
 #include "LoopbackServer.h"
+#include "QuoteServerProcess.h"
 
-#include <stdexcept>
 #include "Resource.h"
+#include <stdexcept>
 
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QEventLoop>
-#include <QTimer>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -104,18 +104,14 @@ TEST_F(MainWindowTest, CommandsMenusAndToolbarInBothStates)
         bool withoutPage;
     };
     const Case cases[] = {
-        { ID_FILE_NEW, true, true },         { ID_FILE_OPEN, true, true },
-        { ID_FILE_CLOSE, true, false },      { ID_FILE_SAVE, true, false },
-        { ID_FILE_SAVE_AS, true, false },    { ID_FILE_MRU_FILE1, false, false },
-        { ID_APP_EXIT, true, true },         { ID_VIEW_TOOLBAR, true, true },
-        { ID_VIEW_STATUS_BAR, true, true },  { ID_EDIT_ADD, true, false },
-        { ID_EDIT_DELETE, false, false },    { ID_EDIT_UPDATE, true, true },
-        { ID_SETUP_UPDATE_RATE, true, true }, { ID_WINDOW_NEW, true, false },
-        { ID_WINDOW_CASCADE, true, false },  { ID_WINDOW_TILE_HORZ, true, false },
-        { ID_WINDOW_ARRANGE, true, false },  { ID_HELP_CONTENTS, true, true },
-        { ID_APP_ABOUT, true, true },        { ID_EDIT_COPY, false, false },
-        { ID_EDIT_PASTE, false, false },     { ID_EDIT_CUT, false, false },
-        { ID_EDIT_UNDO, false, false },
+        { ID_FILE_NEW, true, true },          { ID_FILE_OPEN, true, true },       { ID_FILE_CLOSE, true, false },
+        { ID_FILE_SAVE, true, false },        { ID_FILE_SAVE_AS, true, false },   { ID_FILE_MRU_FILE1, false, false },
+        { ID_APP_EXIT, true, true },          { ID_VIEW_TOOLBAR, true, true },    { ID_VIEW_STATUS_BAR, true, true },
+        { ID_EDIT_ADD, true, false },         { ID_EDIT_DELETE, false, false },   { ID_EDIT_UPDATE, true, true },
+        { ID_SETUP_UPDATE_RATE, true, true }, { ID_WINDOW_NEW, true, false },     { ID_WINDOW_CASCADE, true, false },
+        { ID_WINDOW_TILE_HORZ, true, false }, { ID_WINDOW_ARRANGE, true, false }, { ID_HELP_CONTENTS, true, true },
+        { ID_APP_ABOUT, true, true },         { ID_EDIT_COPY, false, false },     { ID_EDIT_PASTE, false, false },
+        { ID_EDIT_CUT, false, false },        { ID_EDIT_UNDO, false, false },
     };
     const auto expectStates = [&](bool withPage) {
         Idle();
@@ -137,8 +133,8 @@ TEST_F(MainWindowTest, CommandsMenusAndToolbarInBothStates)
     // The toolbar's buttons are the commands' own actions.
     CToolBar* pBar = ToolBar();
     ASSERT_NE(pBar, nullptr);
-    const std::vector<UINT> buttons = { ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_SEPARATOR,
-                                        ID_EDIT_UPDATE, ID_SEPARATOR, ID_EDIT_ADD, ID_EDIT_DELETE };
+    const std::vector<UINT> buttons = { ID_FILE_NEW,    ID_FILE_OPEN, ID_FILE_SAVE, ID_SEPARATOR,
+                                        ID_EDIT_UPDATE, ID_SEPARATOR, ID_EDIT_ADD,  ID_EDIT_DELETE };
     ASSERT_EQ(pBar->GetCount(), static_cast<int>(buttons.size()));
     auto* pToolBar = qobject_cast<QToolBar*>(pBar->GetWidget());
     for (int i = 0; i < pBar->GetCount(); ++i) {
@@ -258,15 +254,9 @@ TEST_F(MainWindowTest, UpdateRateDialog)
         UINT stored;         // the rate afterwards
     };
     const Case cases[] = {
-        { " 15 ", true, nullptr, 15 },
-        { nullptr, true, nullptr, 10 },
-        { "0", true, nullptr, 0 },
-        { "1000", true, nullptr, 1000 },
-        { "-5", true, kRange, 10 },
-        { "1001", true, kRange, 10 },
-        { "99999999999", true, kRange, 10 },
-        { "", true, kPositive, 10 },
-        { "12a", true, kPositive, 10 },
+        { " 15 ", true, nullptr, 15 },       { nullptr, true, nullptr, 10 }, { "0", true, nullptr, 0 },
+        { "1000", true, nullptr, 1000 },     { "-5", true, kRange, 10 },     { "1001", true, kRange, 10 },
+        { "99999999999", true, kRange, 10 }, { "", true, kPositive, 10 },    { "12a", true, kPositive, 10 },
         { "20", false, nullptr, 10 },
     };
     for (const Case& c : cases) {
@@ -476,11 +466,14 @@ TEST_F(MainWindowTest, ListFollowsTheRowTable)
         ListSnapshot shown;
     };
     const Case cases[] = {
-        { "worked example", kExample,
+        { "worked example",
+          kExample,
           { { "SYMBOL", "LAST", "CHANGE" }, { { "ABCD", "12 1/4", "+1/8" }, { "WXYZ", "7 3/8", "" } } } },
-        { "same table again", kExample,
+        { "same table again",
+          kExample,
           { { "SYMBOL", "LAST", "CHANGE" }, { { "ABCD", "12 1/4", "+1/8" }, { "WXYZ", "7 3/8", "" } } } },
-        { "narrower first row, long and short rows", { { "A", "B" }, { "1", "2", "3" }, { "X" } },
+        { "narrower first row, long and short rows",
+          { { "A", "B" }, { "1", "2", "3" }, { "X" } },
           { { "A", "B" }, { { "1", "2" }, { "X", "" } } } },
         { "headings only", { { "A", "B", "C" } }, { { "A", "B", "C" }, {} } },
         { "empty table", {}, {} },

@@ -19,8 +19,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -101,7 +101,7 @@ TEST(RowList, DeleteAllAndDestructorFreeEveryRowOnce)
 {
     {
         CRowList rows;
-        for (int i = 0; i < 25; ++i) {  // more than two node blocks
+        for (int i = 0; i < 25; ++i) { // more than two node blocks
             auto* pRow = new CountedRow;
             pRow->AddTail("CELL");
             rows.AddTail(pRow);
@@ -111,7 +111,7 @@ TEST(RowList, DeleteAllAndDestructorFreeEveryRowOnce)
         EXPECT_EQ(CountedRow::s_nAlive, 0);
         EXPECT_TRUE(rows.IsEmpty());
 
-        rows.DeleteAll();  // emptying an empty table is harmless
+        rows.DeleteAll(); // emptying an empty table is harmless
         rows.AddTail(new CountedRow);
         rows.AddTail(new CountedRow);
     }
@@ -121,7 +121,7 @@ TEST(RowList, DeleteAllAndDestructorFreeEveryRowOnce)
 TEST(RowList, GetNextWalksQuoteRowsInOrder)
 {
     CRowList rows;
-    for (const char* cell : {"A", "B", "C"}) {
+    for (const char* cell : { "A", "B", "C" }) {
         auto* pRow = new CStringList(10);
         pRow->AddTail(cell);
         rows.AddTail(pRow);
@@ -166,7 +166,7 @@ TEST(QuoteDocument, DestroyingAPageFreesItsRows)
 TEST(QuoteDocument, SerializeStoresOnlyTheTickerList)
 {
     CTarvexDoc doc;
-    AddTickers(doc, {"ABC", "XYZ"});
+    AddTickers(doc, { "ABC", "XYZ" });
     doc.m_strPage = "<table>";
     doc.m_rowList.AddTail(new CStringList(10));
 
@@ -176,13 +176,13 @@ TEST(QuoteDocument, SerializeStoresOnlyTheTickerList)
         doc.Serialize(ar);
         ar.Close();
     }
-    const std::vector<BYTE> expected = {0x02, 0x00, 0x03, 'A', 'B', 'C', 0x03, 'X', 'Y', 'Z'};
+    const std::vector<BYTE> expected = { 0x02, 0x00, 0x03, 'A', 'B', 'C', 0x03, 'X', 'Y', 'Z' };
     EXPECT_EQ(file.GetBuffer(), expected);
 }
 
 TEST(QuoteDocument, SerializeRoundTripKeepsEmptyAndDuplicateSymbols)
 {
-    const std::vector<std::string> tickers = {"ABC", "", "XYZ", "ABC", std::string(300, 'Q')};
+    const std::vector<std::string> tickers = { "ABC", "", "XYZ", "ABC", std::string(300, 'Q') };
     CTarvexDoc out;
     AddTickers(out, tickers);
     CMemFile file;
@@ -211,17 +211,17 @@ struct OpenCase {
 TEST(QuoteDocument, OpenDocumentLoadsOrRefusesWholeFiles)
 {
     const OpenCase cases[] = {
-        {"empty file", {}, true, {}},
-        {"empty list", {0x00, 0x00}, true, {}},
-        {"two symbols", {0x02, 0x00, 0x03, 'A', 'B', 'C', 0x03, 'X', 'Y', 'Z'}, true, {"ABC", "XYZ"}},
-        {"a byte after the last string", {0x01, 0x00, 0x01, 'A', 0x7F}, true, {"A"}},
-        {"wide string", {0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x03, 'A', 0, 'B', 0, 'C', 0}, true, {"ABC"}},
-        {"count promises more strings", {0x03, 0x00, 0x03, 'A', 'B', 'C', 0x03, 'X', 'Y', 'Z'}, false, {}},
-        {"string cut short", {0x01, 0x00, 0x05, 'A', 'B'}, false, {}},
-        {"count cut short", {0x01}, false, {}},
-        {"huge length", {0x02, 0x00, 0x01, 'A', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'B'}, false, {}},
-        {"huge count", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 'A'}, false, {}},
-        {"two wide markers", {0x02, 0x00, 0x01, 'A', 0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF, 0x01, 'B', 0}, false, {}},
+        { "empty file", {}, true, {} },
+        { "empty list", { 0x00, 0x00 }, true, {} },
+        { "two symbols", { 0x02, 0x00, 0x03, 'A', 'B', 'C', 0x03, 'X', 'Y', 'Z' }, true, { "ABC", "XYZ" } },
+        { "a byte after the last string", { 0x01, 0x00, 0x01, 'A', 0x7F }, true, { "A" } },
+        { "wide string", { 0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x03, 'A', 0, 'B', 0, 'C', 0 }, true, { "ABC" } },
+        { "count promises more strings", { 0x03, 0x00, 0x03, 'A', 'B', 'C', 0x03, 'X', 'Y', 'Z' }, false, {} },
+        { "string cut short", { 0x01, 0x00, 0x05, 'A', 'B' }, false, {} },
+        { "count cut short", { 0x01 }, false, {} },
+        { "huge length", { 0x02, 0x00, 0x01, 'A', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'B' }, false, {} },
+        { "huge count", { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 'A' }, false, {} },
+        { "two wide markers", { 0x02, 0x00, 0x01, 'A', 0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF, 0x01, 'B', 0 }, false, {} },
     };
     TempDir dir;
     for (const OpenCase& c : cases) {
@@ -251,9 +251,9 @@ TEST(QuoteDocument, OpenDocumentNamesTheFileThatCannotBeOpened)
     EXPECT_EQ(doc.GetErrorMessage().str(), "Access to " + folder + " was denied.");
 
     const std::string good = dir / "good.quo";
-    WriteBytes(good, {0x01, 0x00, 0x01, 'A'});
+    WriteBytes(good, { 0x01, 0x00, 0x01, 'A' });
     EXPECT_TRUE(doc.OnOpenDocument(good.c_str()));
-    EXPECT_TRUE(doc.GetErrorMessage().IsEmpty());  // no stale text after success
+    EXPECT_TRUE(doc.GetErrorMessage().IsEmpty()); // no stale text after success
 }
 
 // A page whose Serialize fails in a way no file error explains.
@@ -266,14 +266,14 @@ TEST(QuoteDocument, NoExceptionLeavesOpenOrSave)
 {
     TempDir dir;
     const std::string path = dir / "page.quo";
-    WriteBytes(path, {0x01, 0x00, 0x01, 'A'});
+    WriteBytes(path, { 0x01, 0x00, 0x01, 'A' });
     ThrowingDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
     EXPECT_EQ(doc.GetErrorMessage().str(), "Failed to open document.");
     EXPECT_FALSE(doc.OnSaveDocument(path.c_str()));
     EXPECT_EQ(doc.GetErrorMessage().str(), "Failed to save document.");
-    EXPECT_EQ(ReadBytes(path), Bytes({0x01, 0x00, 0x01, 'A'}));
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>({"page.quo"}));
+    EXPECT_EQ(ReadBytes(path), Bytes({ 0x01, 0x00, 0x01, 'A' }));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>({ "page.quo" }));
 }
 
 TEST(QuoteDocument, SaveThenOpenGivesTheSameList)
@@ -281,16 +281,17 @@ TEST(QuoteDocument, SaveThenOpenGivesTheSameList)
     TempDir dir;
     const std::string path = dir / "page.quo";
     CTarvexDoc doc;
-    AddTickers(doc, {"MSFT", "", "IBM", "IBM"});
+    AddTickers(doc, { "MSFT", "", "IBM", "IBM" });
     doc.SetModifiedFlag(TRUE);
     ::umask(022);
     ASSERT_TRUE(doc.OnSaveDocument(path.c_str())) << doc.GetErrorMessage().str();
     EXPECT_FALSE(doc.IsModified());
     EXPECT_TRUE(doc.GetErrorMessage().IsEmpty());
-    EXPECT_EQ(ReadBytes(path), Bytes({0x04, 0x00, 0x04, 'M', 'S', 'F', 'T', 0x00, 0x03, 'I', 'B', 'M', 0x03, 'I', 'B', 'M'}));
+    EXPECT_EQ(ReadBytes(path),
+              Bytes({ 0x04, 0x00, 0x04, 'M', 'S', 'F', 'T', 0x00, 0x03, 'I', 'B', 'M', 0x03, 'I', 'B', 'M' }));
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>({"page.quo"}));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>({ "page.quo" }));
 
     CTarvexDoc reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(path.c_str()));
@@ -300,7 +301,7 @@ TEST(QuoteDocument, SaveThenOpenGivesTheSameList)
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     CTarvexDoc empty;
     ASSERT_TRUE(empty.OnSaveDocument(path.c_str()));
-    EXPECT_EQ(ReadBytes(path), Bytes({0x00, 0x00}));
+    EXPECT_EQ(ReadBytes(path), Bytes({ 0x00, 0x00 }));
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -337,23 +338,23 @@ TEST(QuoteDocument, FailedWriteLeavesTheOldFileAsItWas)
         const char* message;
     };
     const Case cases[] = {
-        {CFileException::diskFull, "There is not enough space on the disk."},
-        {CFileException::genericException, "Failed to save document."},
+        { CFileException::diskFull, "There is not enough space on the disk." },
+        { CFileException::genericException, "Failed to save document." },
     };
     TempDir dir;
     const std::string path = dir / "page.quo";
-    const Bytes old = {0x01, 0x00, 0x03, 'O', 'L', 'D'};
+    const Bytes old = { 0x01, 0x00, 0x03, 'O', 'L', 'D' };
     WriteBytes(path, old);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         FailingWriteDoc doc(c.cause);
-        AddTickers(doc, {"NEW", "NEWER"});
+        AddTickers(doc, { "NEW", "NEWER" });
         doc.SetModifiedFlag(TRUE);
         EXPECT_FALSE(doc.OnSaveDocument(path.c_str()));
         EXPECT_EQ(doc.GetErrorMessage().str(), c.message);
-        EXPECT_TRUE(doc.IsModified());  // the changes are still unsaved
+        EXPECT_TRUE(doc.IsModified()); // the changes are still unsaved
         EXPECT_EQ(ReadBytes(path), old);
-        EXPECT_EQ(dir.Entries(), std::vector<std::string>({"page.quo"}));  // no temporary file left
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>({ "page.quo" })); // no temporary file left
     }
 }
 
@@ -376,7 +377,7 @@ TEST(QuoteDocument, SaveTemporaryFileIsClosedOnExec)
     // inherit the half-written file.
     TempDir dir;
     DescriptorCheckingDoc doc;
-    AddTickers(doc, {"ABC"});
+    AddTickers(doc, { "ABC" });
     ASSERT_TRUE(doc.OnSaveDocument((dir / "page.quo").c_str()));
     ASSERT_GE(doc.m_nDescriptorFlags, 0);
     EXPECT_NE(doc.m_nDescriptorFlags & FD_CLOEXEC, 0);
@@ -387,7 +388,7 @@ TEST(QuoteDocument, SaveIntoMissingFolderFailsAndCreatesNothing)
     TempDir dir;
     const std::string path = dir / "no-such-folder/page.quo";
     CTarvexDoc doc;
-    AddTickers(doc, {"ABC"});
+    AddTickers(doc, { "ABC" });
     EXPECT_FALSE(doc.OnSaveDocument(path.c_str()));
     EXPECT_EQ(doc.GetErrorMessage().str(), path + " contains an invalid path.");
     EXPECT_TRUE(dir.Entries().empty());
@@ -397,7 +398,7 @@ TEST(QuoteDocument, SaveIntoMissingFolderFailsAndCreatesNothing)
     EXPECT_FALSE(doc.OnSaveDocument(folder.c_str()));
     EXPECT_EQ(doc.GetErrorMessage().str(), "Access to " + folder + " was denied.");
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>({"folder.quo"}));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>({ "folder.quo" }));
 }
 
 TEST(QuoteDocument, SaveThroughSymlinkUpdatesTheTargetAndKeepsTheLink)
@@ -405,29 +406,29 @@ TEST(QuoteDocument, SaveThroughSymlinkUpdatesTheTargetAndKeepsTheLink)
     TempDir dir;
     fs::create_directory(dir / "real");
     const std::string target = dir / "real/page.quo";
-    WriteBytes(target, {0x00, 0x00});
+    WriteBytes(target, { 0x00, 0x00 });
     const std::string link = dir / "link.quo";
     fs::create_symlink("real/page.quo", link);
     const std::string dangling = dir / "later.quo";
     fs::create_symlink("real/later.quo", dangling);
 
     CTarvexDoc doc;
-    AddTickers(doc, {"ABC"});
+    AddTickers(doc, { "ABC" });
     ASSERT_TRUE(doc.OnSaveDocument(link.c_str())) << doc.GetErrorMessage().str();
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(ReadBytes(target), Bytes({0x01, 0x00, 0x03, 'A', 'B', 'C'}));
+    EXPECT_EQ(ReadBytes(target), Bytes({ 0x01, 0x00, 0x03, 'A', 'B', 'C' }));
 
     // A link to a file not made yet gets its target created.
     ASSERT_TRUE(doc.OnSaveDocument(dangling.c_str())) << doc.GetErrorMessage().str();
     EXPECT_TRUE(fs::is_symlink(dangling));
-    EXPECT_EQ(ReadBytes(dir / "real/later.quo"), Bytes({0x01, 0x00, 0x03, 'A', 'B', 'C'}));
+    EXPECT_EQ(ReadBytes(dir / "real/later.quo"), Bytes({ 0x01, 0x00, 0x03, 'A', 'B', 'C' }));
 
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>({"later.quo", "link.quo", "real"}));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>({ "later.quo", "link.quo", "real" }));
     std::vector<std::string> inReal;
     for (const auto& e : fs::directory_iterator(dir / "real"))
         inReal.push_back(e.path().filename().string());
     std::sort(inReal.begin(), inReal.end());
-    EXPECT_EQ(inReal, std::vector<std::string>({"later.quo", "page.quo"}));
+    EXPECT_EQ(inReal, std::vector<std::string>({ "later.quo", "page.quo" }));
 }
 
 // A view without a window that records what it is told.
@@ -440,8 +441,8 @@ public:
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override
     {
         const auto* pFrom = dynamic_cast<RecordingView*>(pSender);
-        m_log.push_back(m_name + " from " + (pFrom ? pFrom->m_name : "nobody") + " hint " +
-                        std::to_string(lHint) + (pHint ? " with object" : ""));
+        m_log.push_back(m_name + " from " + (pFrom ? pFrom->m_name : "nobody") + " hint " + std::to_string(lHint)
+                        + (pHint ? " with object" : ""));
     }
 
 private:
@@ -462,13 +463,13 @@ TEST(QuoteDocument, UpdateAllViewsTellsEveryViewButTheSender)
     std::vector<CView*> order;
     for (POSITION pos = doc.GetFirstViewPosition(); pos;)
         order.push_back(doc.GetNextView(pos));
-    EXPECT_EQ(order, std::vector<CView*>({&a, &b, &c}));
+    EXPECT_EQ(order, std::vector<CView*>({ &a, &b, &c }));
 
     doc.UpdateAllViews(nullptr, 0, nullptr);
     CStringList hint(10);
     doc.UpdateAllViews(&b, 7, &hint);
-    EXPECT_EQ(log, std::vector<std::string>({"A from nobody hint 0", "B from nobody hint 0", "C from nobody hint 0",
-                                             "A from B hint 7 with object", "C from B hint 7 with object"}));
+    EXPECT_EQ(log, std::vector<std::string>({ "A from nobody hint 0", "B from nobody hint 0", "C from nobody hint 0",
+                                              "A from B hint 7 with object", "C from B hint 7 with object" }));
 
     log.clear();
     doc.RemoveView(&a);
@@ -476,9 +477,9 @@ TEST(QuoteDocument, UpdateAllViewsTellsEveryViewButTheSender)
     {
         RecordingView shortLived("D", log);
         doc.AddView(&shortLived);
-    }  // a view that goes away leaves the document
+    } // a view that goes away leaves the document
     doc.UpdateAllViews(nullptr);
-    EXPECT_EQ(log, std::vector<std::string>({"B from nobody hint 0", "C from nobody hint 0"}));
+    EXPECT_EQ(log, std::vector<std::string>({ "B from nobody hint 0", "C from nobody hint 0" }));
     EXPECT_EQ(doc.GetViewCount(), 2);
 }
 

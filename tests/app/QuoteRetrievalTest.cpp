@@ -196,7 +196,8 @@ TEST_F(QuoteRetrievalTest, WhateverBodyArrivesIsParsed)
     const Case cases[] = {
         { "empty body", LoopbackServer::Reply(200, ""), {} },
         { "no table", LoopbackServer::Reply(200, "<html><body>No quotes today</body></html>"), {} },
-        { "error status with a table", LoopbackServer::Reply(404, QuotePage({ { "ERROR" }, { "NOT FOUND" } })),
+        { "error status with a table",
+          LoopbackServer::Reply(404, QuotePage({ { "ERROR" }, { "NOT FOUND" } })),
           { { "ERROR" }, { "NOT FOUND" } } },
         { "closed without length",
           "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n<Table><TR><td>Sym</td></tr><tr><td>abc</td></tr></table>",
@@ -259,8 +260,9 @@ TEST_F(QuoteRetrievalTest, BusyPageAndEmptyTickerListMakeNoRequest)
 
 TEST_F(QuoteRetrievalTest, RefreshesOfAPageShareOneConnection)
 {
-    LoopbackServer server(LoopbackServer::Answering(
-        [](const std::string&) { return LoopbackServer::Reply(200, QuotePage({ { "SYMBOL" }, { "ABC" } })); }));
+    LoopbackServer server(LoopbackServer::Answering([](const std::string&) {
+        return LoopbackServer::Reply(200, QuotePage({ { "SYMBOL" }, { "ABC" } }));
+    }));
     Serve(server);
     SetTickers(doc, { "ABC" });
     doc->UpdateQuotes();

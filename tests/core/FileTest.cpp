@@ -70,7 +70,10 @@ TEST_F(CFileTest, SavesAndOpensAQuotePageFile)
         ar.Close();
         file.Close();
     }
-    EXPECT_EQ(Slurp(path), std::string("\x02\x00\x03" "ABC\x03" "XYZ", 10));
+    EXPECT_EQ(Slurp(path), std::string("\x02\x00\x03"
+                                       "ABC\x03"
+                                       "XYZ",
+                                       10));
 
     CFile file;
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite));
@@ -114,7 +117,7 @@ TEST_F(CFileTest, ReadReturnsZeroAtTheEndAndCreateTruncatesUnlessAsked)
         file.Flush();
         file.Close();
         EXPECT_FALSE(file.IsOpen());
-        file.Close();  // closing twice is harmless
+        file.Close(); // closing twice is harmless
     }
     EXPECT_EQ(Slurp(path), "new");
 }
@@ -132,15 +135,15 @@ TEST_F(CFileTest, OpenFailuresReportCauseErrnoAndName)
     Spit(Path("plain"), "x");
     ASSERT_EQ(::mkdir(Path("folder").c_str(), 0755), 0);
     const OpenFailure cases[] = {
-        {"missing file", Path("missing.quo"), CFile::modeRead, CFileException::fileNotFound, ENOENT},
-        {"missing folder", Path("nowhere/x.quo"), CFile::modeCreate | CFile::modeWrite,
-         CFileException::fileNotFound, ENOENT},
-        {"file used as folder", Path("plain/x.quo"), CFile::modeRead, CFileException::badPath, ENOTDIR},
-        {"folder opened for reading", Path("folder"), CFile::modeRead, CFileException::accessDenied, EISDIR},
-        {"folder opened for writing", Path("folder"), CFile::modeReadWrite, CFileException::accessDenied, EISDIR},
-        {"name too long", Path(std::string(5000, 'n').c_str()), CFile::modeRead, CFileException::badPath,
-         ENAMETOOLONG},
-        {"empty name", "", CFile::modeRead, CFileException::fileNotFound, ENOENT},
+        { "missing file", Path("missing.quo"), CFile::modeRead, CFileException::fileNotFound, ENOENT },
+        { "missing folder", Path("nowhere/x.quo"), CFile::modeCreate | CFile::modeWrite, CFileException::fileNotFound,
+          ENOENT },
+        { "file used as folder", Path("plain/x.quo"), CFile::modeRead, CFileException::badPath, ENOTDIR },
+        { "folder opened for reading", Path("folder"), CFile::modeRead, CFileException::accessDenied, EISDIR },
+        { "folder opened for writing", Path("folder"), CFile::modeReadWrite, CFileException::accessDenied, EISDIR },
+        { "name too long", Path(std::string(5000, 'n').c_str()), CFile::modeRead, CFileException::badPath,
+          ENAMETOOLONG },
+        { "empty name", "", CFile::modeRead, CFileException::fileNotFound, ENOENT },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +154,7 @@ TEST_F(CFileTest, OpenFailuresReportCauseErrnoAndName)
         EXPECT_EQ(error.m_cause, c.cause);
         EXPECT_EQ(error.m_lOsError, c.osError);
         EXPECT_EQ(error.m_strFileName.str(), c.path);
-        EXPECT_FALSE(file.Open(c.path.c_str(), c.flags));  // no error object: still no throw
+        EXPECT_FALSE(file.Open(c.path.c_str(), c.flags)); // no error object: still no throw
     }
     EXPECT_THROW(CFile(Path("missing.quo").c_str(), CFile::modeRead), CFileException);
 }
@@ -184,7 +187,7 @@ TEST_F(CFileTest, ExclusiveAccessShutsOutOtherOpens)
         CFile anyone;
         EXPECT_TRUE(anyone.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone));
     }
-    Spit(path, "x");  // the exclusive open above emptied it
+    Spit(path, "x"); // the exclusive open above emptied it
     {
         CFile reader1;
         CFile reader2;
@@ -194,8 +197,8 @@ TEST_F(CFileTest, ExclusiveAccessShutsOutOtherOpens)
         // comes before the truncation.
         CFile writer;
         CFileException error;
-        EXPECT_FALSE(writer.Open(path.c_str(), CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive,
-                                 &error));
+        EXPECT_FALSE(
+            writer.Open(path.c_str(), CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &error));
         EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
     }
     EXPECT_EQ(Slurp(path), "x");
@@ -220,12 +223,12 @@ TEST_F(CFileTest, WriteOnAFullDiskThrowsDiskFull)
 TEST_F(CFileTest, ErrnoMapping)
 {
     const std::pair<int, int> cases[] = {
-        {ENOENT, CFileException::fileNotFound},  {EACCES, CFileException::accessDenied},
-        {EPERM, CFileException::accessDenied},   {EROFS, CFileException::accessDenied},
-        {EISDIR, CFileException::accessDenied},  {ENOSPC, CFileException::diskFull},
-        {EDQUOT, CFileException::diskFull},      {ENAMETOOLONG, CFileException::badPath},
-        {ENOTDIR, CFileException::badPath},      {EMFILE, CFileException::tooManyOpenFiles},
-        {EIO, CFileException::hardIO},           {EPROTO, CFileException::genericException},
+        { ENOENT, CFileException::fileNotFound }, { EACCES, CFileException::accessDenied },
+        { EPERM, CFileException::accessDenied },  { EROFS, CFileException::accessDenied },
+        { EISDIR, CFileException::accessDenied }, { ENOSPC, CFileException::diskFull },
+        { EDQUOT, CFileException::diskFull },     { ENAMETOOLONG, CFileException::badPath },
+        { ENOTDIR, CFileException::badPath },     { EMFILE, CFileException::tooManyOpenFiles },
+        { EIO, CFileException::hardIO },          { EPROTO, CFileException::genericException },
     };
     for (const auto& [err, cause] : cases)
         EXPECT_EQ(CFileException::OsErrorToException(err), cause) << "errno " << err;

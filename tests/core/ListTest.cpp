@@ -41,23 +41,23 @@ TEST(CStringListTest, KeepsOrderBothWays)
     list.AddTail(CString("C"));
     list.AddHead("A");
     EXPECT_EQ(list.GetCount(), 3);
-    EXPECT_EQ(Contents(list), (Strings{"A", "B", "C"}));
-    EXPECT_EQ(ContentsBackwards(list), (Strings{"C", "B", "A"}));
+    EXPECT_EQ(Contents(list), (Strings{ "A", "B", "C" }));
+    EXPECT_EQ(ContentsBackwards(list), (Strings{ "C", "B", "A" }));
     EXPECT_EQ(list.GetHead().str(), "A");
     EXPECT_EQ(list.GetTail().str(), "C");
     EXPECT_EQ(list.RemoveHead().str(), "A");
     EXPECT_EQ(list.RemoveTail().str(), "C");
-    EXPECT_EQ(Contents(list), (Strings{"B"}));
+    EXPECT_EQ(Contents(list), (Strings{ "B" }));
 }
 
 TEST(CStringListTest, FindIsExactAndRemoveAtTakesTheFirstMatchOnly)
 {
     CStringList list;
-    for (const char* s : {"ABCD", "WXYZ", "", "EFGH", "WXYZ"})
+    for (const char* s : { "ABCD", "WXYZ", "", "EFGH", "WXYZ" })
         list.AddTail(s);
 
-    EXPECT_EQ(list.Find("wxyz"), nullptr);   // case matters
-    EXPECT_EQ(list.Find("WXY"), nullptr);    // the whole text must match
+    EXPECT_EQ(list.Find("wxyz"), nullptr); // case matters
+    EXPECT_EQ(list.Find("WXY"), nullptr);  // the whole text must match
     EXPECT_EQ(list.Find(" WXYZ"), nullptr);
     EXPECT_EQ(list.Find("NONE"), nullptr);
 
@@ -70,11 +70,11 @@ TEST(CStringListTest, FindIsExactAndRemoveAtTakesTheFirstMatchOnly)
     EXPECT_NE(list.Find(""), nullptr);
 
     list.RemoveAt(first);
-    EXPECT_EQ(Contents(list), (Strings{"ABCD", "", "EFGH", "WXYZ"}));
+    EXPECT_EQ(Contents(list), (Strings{ "ABCD", "", "EFGH", "WXYZ" }));
     list.RemoveAt(list.Find(""));
     list.RemoveAt(list.Find("WXYZ"));
-    EXPECT_EQ(Contents(list), (Strings{"ABCD", "EFGH"}));
-    EXPECT_EQ(ContentsBackwards(list), (Strings{"EFGH", "ABCD"}));
+    EXPECT_EQ(Contents(list), (Strings{ "ABCD", "EFGH" }));
+    EXPECT_EQ(ContentsBackwards(list), (Strings{ "EFGH", "ABCD" }));
     list.RemoveAt(list.GetHeadPosition());
     list.RemoveAt(list.GetHeadPosition());
     EXPECT_TRUE(list.IsEmpty());
@@ -89,7 +89,7 @@ TEST(CStringListTest, InsertAndSetAt)
     list.InsertAfter(b, CString("D"));
     list.InsertAfter(b, CString("C"));
     list.SetAt(list.FindIndex(3), CString("Z"));
-    EXPECT_EQ(Contents(list), (Strings{"A", "B", "C", "Z"}));
+    EXPECT_EQ(Contents(list), (Strings{ "A", "B", "C", "Z" }));
     EXPECT_EQ(list.FindIndex(4), nullptr);
     EXPECT_EQ(list.FindIndex(-1), nullptr);
 }
@@ -119,7 +119,7 @@ TEST(CStringListTest, NodesAreReusedOverManyCycles)
     list.RemoveAll();
     EXPECT_TRUE(list.IsEmpty());
     list.AddTail("again");
-    EXPECT_EQ(Contents(list), (Strings{"again"}));
+    EXPECT_EQ(Contents(list), (Strings{ "again" }));
 }
 
 TEST(CObListTest, HoldsPointersWithoutOwningThem)
@@ -150,7 +150,7 @@ TEST(CObListTest, HoldsPointersWithoutOwningThem)
     EXPECT_EQ(list.RemoveHead(), items[0].get());
     EXPECT_EQ(list.RemoveTail(), items[24].get());
 
-    list.RemoveAll();  // the items stay alive: ASan would flag a delete here
+    list.RemoveAll(); // the items stay alive: ASan would flag a delete here
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(items[5]->value, 5);
 }

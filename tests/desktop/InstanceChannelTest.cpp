@@ -58,8 +58,8 @@ template <class F>
 auto RunAside(F f) -> decltype(f())
 {
     auto future = std::async(std::launch::async, f);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&]() { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                30000));
     return future.get();
 }
 
@@ -190,19 +190,19 @@ TEST_F(InstanceChannelTest, OnlyAbsolutePathsOfExistingRegularFilesArePassedOn)
 
     const QStringList sent = {
         plain,
-        QStringLiteral("plain.quo"),                           // relative
-        m_files.filePath(QStringLiteral("folder.quo")),        // a folder
-        m_files.filePath(QStringLiteral("missing.quo")),       // nothing there
-        fifo,                                                  // not a regular file
+        QStringLiteral("plain.quo"),                     // relative
+        m_files.filePath(QStringLiteral("folder.quo")),  // a folder
+        m_files.filePath(QStringLiteral("missing.quo")), // nothing there
+        fifo,                                            // not a regular file
         spaced,
         m_files.filePath(QStringLiteral("folder.quo/../plain.quo")), // cleaned
-        link,                                                  // a link to a file is fine
+        link,                                                        // a link to a file is fine
     };
     int accepted = -1;
     EXPECT_TRUE(RunAside([&]() { return CInstanceChannel::SendToPrimary(m_name, sent, 5000, &accepted); }));
     EXPECT_EQ(accepted, 4);
     ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_requests.isEmpty(); }, 5000));
-    EXPECT_EQ(m_requests.value(0), QStringList({plain, spaced, plain, link}));
+    EXPECT_EQ(m_requests.value(0), QStringList({ plain, spaced, plain, link }));
 
     // No paths: the primary is asked only to come to the front.
     EXPECT_TRUE(RunAside([&]() { return CInstanceChannel::SendToPrimary(m_name, {}, 5000, &accepted); }));
@@ -214,7 +214,7 @@ TEST_F(InstanceChannelTest, OnlyAbsolutePathsOfExistingRegularFilesArePassedOn)
 TEST_F(InstanceChannelTest, SendingWithoutPrimaryOrBeyondTheLimitsFails)
 {
     const QString file = MakeFile(QStringLiteral("a.quo"));
-    EXPECT_FALSE(CInstanceChannel::SendToPrimary(m_name, {file}, 1000));
+    EXPECT_FALSE(CInstanceChannel::SendToPrimary(m_name, { file }, 1000));
 
     auto primary = ClaimPrimary();
     ASSERT_TRUE(primary);
@@ -222,9 +222,10 @@ TEST_F(InstanceChannelTest, SendingWithoutPrimaryOrBeyondTheLimitsFails)
     for (int i = 0; i <= CInstanceChannel::MaxPaths; ++i)
         many << file;
     EXPECT_FALSE(CInstanceChannel::SendToPrimary(m_name, many, 1000));
-    EXPECT_FALSE(CInstanceChannel::SendToPrimary(m_name, {QStringLiteral("/") + QString(5000, QLatin1Char('a'))}, 1000));
-    EXPECT_FALSE(CInstanceChannel::SendToPrimary(m_name, {QString()}, 1000));
-    EXPECT_FALSE(CInstanceChannel::SendToPrimary(QStringLiteral("../escape"), {file}, 1000));
+    EXPECT_FALSE(
+        CInstanceChannel::SendToPrimary(m_name, { QStringLiteral("/") + QString(5000, QLatin1Char('a')) }, 1000));
+    EXPECT_FALSE(CInstanceChannel::SendToPrimary(m_name, { QString() }, 1000));
+    EXPECT_FALSE(CInstanceChannel::SendToPrimary(QStringLiteral("../escape"), { file }, 1000));
     QTest::qWait(50);
     EXPECT_TRUE(m_requests.isEmpty());
 }
@@ -243,7 +244,7 @@ TEST_F(InstanceChannelTest, MalformedMessagesAreDroppedAndThePrimaryKeepsServing
     QByteArray tooManyPaths("TVX1");
     AppendU32(tooManyPaths, 4);
     AppendU32(tooManyPaths, CInstanceChannel::MaxPaths + 1);
-    QByteArray pathPastEnd = Frame({file});
+    QByteArray pathPastEnd = Frame({ file });
     pathPastEnd[11] = static_cast<char>(pathPastEnd.at(11) + 1); // count 2, one path
     QByteArray lengthPastEnd("TVX1");
     AppendU32(lengthPastEnd, 8);
@@ -254,16 +255,16 @@ TEST_F(InstanceChannelTest, MalformedMessagesAreDroppedAndThePrimaryKeepsServing
         const char* what;
         QByteArray bytes;
     } cases[] = {
-        {"wrong magic", QByteArray("HELLO WORLD, OPEN /etc/passwd")},
-        {"shell text", QByteArray("$(touch /tmp/x); ") + file},
-        {"length beyond the limit", hugeLength},
-        {"message beyond the limit", overLimit},
-        {"too many paths", tooManyPaths},
-        {"fewer paths than counted", pathPastEnd},
-        {"path longer than the message", lengthPastEnd},
-        {"bytes after the message", Frame({file}) + "extra"},
-        {"NUL inside a path", Frame({file + QByteArray(1, '\0') + "x"})},
-        {"empty path", Frame({QByteArray()})},
+        { "wrong magic", QByteArray("HELLO WORLD, OPEN /etc/passwd") },
+        { "shell text", QByteArray("$(touch /tmp/x); ") + file },
+        { "length beyond the limit", hugeLength },
+        { "message beyond the limit", overLimit },
+        { "too many paths", tooManyPaths },
+        { "fewer paths than counted", pathPastEnd },
+        { "path longer than the message", lengthPastEnd },
+        { "bytes after the message", Frame({ file }) + "extra" },
+        { "NUL inside a path", Frame({ file + QByteArray(1, '\0') + "x" }) },
+        { "empty path", Frame({ QByteArray() }) },
     };
     const QString socketPath = primary->SocketPath();
     for (const auto& c : cases) {
@@ -278,7 +279,7 @@ TEST_F(InstanceChannelTest, MalformedMessagesAreDroppedAndThePrimaryKeepsServing
     EXPECT_TRUE(m_requests.isEmpty());
 
     // A well-formed request, sent in pieces, still gets through.
-    const QByteArray good = Frame({file});
+    const QByteArray good = Frame({ file });
     const Exchange e = RunAside([&]() {
         QLocalSocket socket;
         socket.connectToServer(socketPath);
@@ -297,7 +298,7 @@ TEST_F(InstanceChannelTest, MalformedMessagesAreDroppedAndThePrimaryKeepsServing
     AppendU32(expected, 1);
     EXPECT_EQ(e.reply, expected);
     ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_requests.isEmpty(); }, 5000));
-    EXPECT_EQ(m_requests.value(0), QStringList({QFile::decodeName(file)}));
+    EXPECT_EQ(m_requests.value(0), QStringList({ QFile::decodeName(file) }));
 }
 
 TEST_F(InstanceChannelTest, SilentClientsAreDroppedWithoutBlockingOthers)
@@ -317,7 +318,7 @@ TEST_F(InstanceChannelTest, SilentClientsAreDroppedWithoutBlockingOthers)
     halfHeader.flush();
 
     int accepted = 0;
-    EXPECT_TRUE(RunAside([&]() { return CInstanceChannel::SendToPrimary(m_name, {file}, 2500, &accepted); }));
+    EXPECT_TRUE(RunAside([&]() { return CInstanceChannel::SendToPrimary(m_name, { file }, 2500, &accepted); }));
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(silent.state(), QLocalSocket::ConnectedState);
 
@@ -334,7 +335,7 @@ TEST_F(InstanceChannelTest, AKilledPrimaryLeavesNothingThatBlocksTheNextStart)
 {
     QProcess holder;
     holder.setProgram(QCoreApplication::applicationFilePath());
-    holder.setArguments({QStringLiteral("--hold-channel"), m_name});
+    holder.setArguments({ QStringLiteral("--hold-channel"), m_name });
     holder.start();
     QByteArray out;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -351,7 +352,7 @@ TEST_F(InstanceChannelTest, AKilledPrimaryLeavesNothingThatBlocksTheNextStart)
     EXPECT_EQ(status, ClaimStatus::OtherRunning);
     const QString file = MakeFile(QStringLiteral("handed over.quo"));
     int accepted = 0;
-    EXPECT_TRUE(CInstanceChannel::SendToPrimary(m_name, {file}, 5000, &accepted));
+    EXPECT_TRUE(CInstanceChannel::SendToPrimary(m_name, { file }, 5000, &accepted));
     EXPECT_EQ(accepted, 1);
     EXPECT_TRUE(CInstanceChannel::SendToPrimary(m_name, {}, 5000));
     const QByteArray expected = "open " + QFile::encodeName(file) + "\nactivate\n";
@@ -371,9 +372,9 @@ TEST_F(InstanceChannelTest, AKilledPrimaryLeavesNothingThatBlocksTheNextStart)
 
     auto primary = ClaimPrimary();
     ASSERT_TRUE(primary);
-    EXPECT_TRUE(RunAside([&]() { return CInstanceChannel::SendToPrimary(m_name, {file}, 5000); }));
+    EXPECT_TRUE(RunAside([&]() { return CInstanceChannel::SendToPrimary(m_name, { file }, 5000); }));
     ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_requests.isEmpty(); }, 5000));
-    EXPECT_EQ(m_requests.value(0), QStringList({file}));
+    EXPECT_EQ(m_requests.value(0), QStringList({ file }));
 }
 
 TEST_F(InstanceChannelTest, ALiveLockHolderThatDoesNotListenIsNeverOverrun)
@@ -406,9 +407,9 @@ TEST_F(InstanceChannelTest, TheRuntimeFolderMustBePrivate)
         const char* what;
         QByteArray runtime;
     } fallbacks[] = {
-        {"unset", QByteArray()},
-        {"relative", QByteArray("runtime")},
-        {"open to others", QByteArray("loose")},
+        { "unset", QByteArray() },
+        { "relative", QByteArray("runtime") },
+        { "open to others", QByteArray("loose") },
     };
     const QString loose = tmp.filePath(QStringLiteral("loose"));
     ASSERT_TRUE(QDir().mkdir(loose));
@@ -461,9 +462,9 @@ TEST_F(InstanceChannelTest, ConnectionsFromOtherUsersAreRefused)
     ASSERT_EQ(::chmod(folder.constData(), 0711), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(primary->SocketPath()).constData(), 0777), 0);
 
-    const QByteArray frame = Frame({QFile::encodeName(MakeFile(QStringLiteral("a.quo")))});
+    const QByteArray frame = Frame({ QFile::encodeName(MakeFile(QStringLiteral("a.quo"))) });
     const QByteArray socketName = QFile::encodeName(QFileInfo(primary->SocketPath()).fileName());
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     ASSERT_LT(static_cast<size_t>(socketName.size()), sizeof address.sun_path);
     std::memcpy(address.sun_path, socketName.constData(), static_cast<size_t>(socketName.size()));

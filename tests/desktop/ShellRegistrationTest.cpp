@@ -123,8 +123,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
-                                 "XDG_CURRENT_DESKTOP"})
+        for (const char* name :
+             { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP" })
             m_saved.emplace(name, qgetenv(name));
         qputenv("XDG_DATA_HOME", QFile::encodeName(Path("data")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(Path("config")));
@@ -198,8 +198,8 @@ TEST_F(ShellRegistrationTest, FirstStartWritesTheEntryTheTypeAndTheDefault)
     QString error;
     ASSERT_TRUE(CShellRegistration::Register(MakeInfo(), &error)) << qPrintable(error);
 
-    EXPECT_EQ(Names(Take()), QStringList({QString::fromUtf8(kMimeApps), QString::fromUtf8(kDesktopFile),
-                                          QString::fromUtf8(kMimeFile)}));
+    EXPECT_EQ(Names(Take()), QStringList({ QString::fromUtf8(kMimeApps), QString::fromUtf8(kDesktopFile),
+                                           QString::fromUtf8(kMimeFile) }));
     EXPECT_EQ(Read(kDesktopFile), QByteArray("[Desktop Entry]\n"
                                              "Type=Application\n"
                                              "Name=Tarvex\n"
@@ -255,7 +255,8 @@ TEST_F(ShellRegistrationTest, ExecQuotesAnyExecutablePath)
         QStringLiteral("/opt/my apps/tar\"vex"),
         QStringLiteral("/home/u/a\\b/$HOME/`id`/100%/tarvex"),
         QStringLiteral("/tmp/it's ~ a;b&c|d<e>f*?#=g/tarvex"),
-        QString::fromUtf8("/tmp/\xc3\xbc n\xc3\xaf" "code/%F/tarvex"),
+        QString::fromUtf8("/tmp/\xc3\xbc n\xc3\xaf"
+                          "code/%F/tarvex"),
     };
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     for (const QString& exe : paths) {
@@ -263,11 +264,11 @@ TEST_F(ShellRegistrationTest, ExecQuotesAnyExecutablePath)
         QString error;
         ASSERT_TRUE(CShellRegistration::Register(MakeInfo(exe), &error)) << qPrintable(error);
         const QByteArray entry = Read(kDesktopFile);
-        EXPECT_EQ(SplitExec(UnescapeValue(ExecValue(entry))), QStringList({exe, QStringLiteral("%f")}));
+        EXPECT_EQ(SplitExec(UnescapeValue(ExecValue(entry))), QStringList({ exe, QStringLiteral("%f") }));
         if (!validator.isEmpty()) {
             QProcess validate;
             validate.setProcessChannelMode(QProcess::MergedChannels);
-            validate.start(validator, {Path(kDesktopFile)});
+            validate.start(validator, { Path(kDesktopFile) });
             ASSERT_TRUE(validate.waitForFinished(30000));
             const QByteArray output = validate.readAll();
             EXPECT_EQ(validate.exitCode(), 0) << output.constData();
@@ -314,13 +315,13 @@ TEST_F(ShellRegistrationTest, AChosenDefaultIsNeverReplaced)
         const char* desktop;
         QByteArray expectedUserList; // null: the user's list stays as it was
     } cases[] = {
-        {"user's default is another program", kMimeApps, otherDefault, nullptr, QByteArray()},
-        {"user's default is this program", kMimeApps, ours, nullptr, QByteArray()},
-        {"default in the desktop's own list", "config/x-test-mimeapps.list", otherDefault, "X-Test:GNOME",
-         QByteArray()},
-        {"system default", "system/applications/mimeapps.list", otherDefault, nullptr, QByteArray()},
-        {"defaults for other types only", kMimeApps, mixed, nullptr, mixedAfter},
-        {"type only among added associations", kMimeApps, addedOnly, nullptr, addedOnlyAfter},
+        { "user's default is another program", kMimeApps, otherDefault, nullptr, QByteArray() },
+        { "user's default is this program", kMimeApps, ours, nullptr, QByteArray() },
+        { "default in the desktop's own list", "config/x-test-mimeapps.list", otherDefault, "X-Test:GNOME",
+          QByteArray() },
+        { "system default", "system/applications/mimeapps.list", otherDefault, nullptr, QByteArray() },
+        { "defaults for other types only", kMimeApps, mixed, nullptr, mixedAfter },
+        { "type only among added associations", kMimeApps, addedOnly, nullptr, addedOnlyAfter },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -366,21 +367,22 @@ TEST_F(ShellRegistrationTest, FailuresAreReportedNotThrown)
         const char* blocker; // a file where a folder must go
         void (*change)(CShellRegistration::Info&);
     } cases[] = {
-        {"applications folder is a file", "data/applications", nullptr},
-        {"mime folder is a file", "data/mime", nullptr},
-        {"config home is a file", "config", nullptr},
-        {"relative executable", nullptr, [](CShellRegistration::Info& i) { i.executable = QStringLiteral("tarvex"); }},
-        {"extension without dot", nullptr, [](CShellRegistration::Info& i) { i.extension = QStringLiteral("quo"); }},
-        {"bad MIME type", nullptr, [](CShellRegistration::Info& i) { i.mimeType = QStringLiteral("quote page"); }},
-        {"desktop id with a path", nullptr,
-         [](CShellRegistration::Info& i) { i.desktopId = QStringLiteral("../evil.desktop"); }},
-        {"type id with a path", nullptr, [](CShellRegistration::Info& i) { i.typeId = QStringLiteral("a/b"); }},
-        {"newline in the name", nullptr,
-         [](CShellRegistration::Info& i) { i.programName = QStringLiteral("Tarvex\nExec=/bin/sh"); }},
+        { "applications folder is a file", "data/applications", nullptr },
+        { "mime folder is a file", "data/mime", nullptr },
+        { "config home is a file", "config", nullptr },
+        { "relative executable", nullptr,
+          [](CShellRegistration::Info& i) { i.executable = QStringLiteral("tarvex"); } },
+        { "extension without dot", nullptr, [](CShellRegistration::Info& i) { i.extension = QStringLiteral("quo"); } },
+        { "bad MIME type", nullptr, [](CShellRegistration::Info& i) { i.mimeType = QStringLiteral("quote page"); } },
+        { "desktop id with a path", nullptr,
+          [](CShellRegistration::Info& i) { i.desktopId = QStringLiteral("../evil.desktop"); } },
+        { "type id with a path", nullptr, [](CShellRegistration::Info& i) { i.typeId = QStringLiteral("a/b"); } },
+        { "newline in the name", nullptr,
+          [](CShellRegistration::Info& i) { i.programName = QStringLiteral("Tarvex\nExec=/bin/sh"); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* folder : {"data", "config"})
+        for (const char* folder : { "data", "config" })
             QDir(Path(folder)).removeRecursively();
         QFile::remove(Path("config"));
         if (c.blocker)

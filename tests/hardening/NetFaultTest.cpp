@@ -55,8 +55,8 @@ std::string Head(const std::string& extra = "")
 
 std::string WithLength(int status, const std::string& body)
 {
-    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"
+           + body;
 }
 
 std::string Chunked(const std::string& body, std::size_t piece)
@@ -128,15 +128,15 @@ TEST_F(NetFaultTest, FailuresKeepTheRowsAndSayWhichStepFailed)
           [this](LoopbackServer::Connection& c) {
               std::string head;
               if (c.ReadRequest(head))
-                  c.Send("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + std::to_string(refusing.Port()) +
-                         "/cgi-bin/squote.exe\r\nContent-Length: 0\r\n\r\n");
+                  c.Send("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + std::to_string(refusing.Port())
+                         + "/cgi-bin/squote.exe\r\nContent-Length: 0\r\n\r\n");
           },
           "Can't connect to server" },
         { "redirected in a loop",
           [](LoopbackServer::Connection& c) {
               std::string head;
-              while (c.ReadRequest(head) &&
-                     c.Send("HTTP/1.1 301 Moved\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n")) {
+              while (c.ReadRequest(head)
+                     && c.Send("HTTP/1.1 301 Moved\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n")) {
               }
           },
           "Can't connect to server" },
@@ -161,8 +161,8 @@ TEST_F(NetFaultTest, BodiesOfEveryFramingAndStatusAreParsed)
 {
     const Table rows = { { "SYMBOL", "LAST" }, { "NEW", "2" } };
     const std::string body = QuotePage(rows);
-    std::string binary = std::string("\0\x01\xFF", 3) + "<table><tr><td>A" + std::string(1, '\0') + "B</td><td>\x7F\xFE" +
-                         "</td></tr><tr><td>" + std::string(3, '\0') + "</td></tr></table>" + std::string(1, '\0');
+    std::string binary = std::string("\0\x01\xFF", 3) + "<table><tr><td>A" + std::string(1, '\0') + "B</td><td>\x7F\xFE"
+                         + "</td></tr><tr><td>" + std::string(3, '\0') + "</td></tr></table>" + std::string(1, '\0');
     struct Case {
         const char* name;
         std::function<std::string(const std::string& head)> reply;
@@ -179,7 +179,8 @@ TEST_F(NetFaultTest, BodiesOfEveryFramingAndStatusAreParsed)
           },
           rows },
         // NUL bytes neither end the text nor hide the table behind them.
-        { "binary with NUL bytes", [&](const std::string&) { return WithLength(200, binary); },
+        { "binary with NUL bytes",
+          [&](const std::string&) { return WithLength(200, binary); },
           { { std::string("A\0B", 3), "\x7F\xFE" }, { std::string(3, '\0') } } },
         { "no table at all", [&](const std::string&) { return WithLength(200, std::string(1000, '\0')); }, {} },
     };

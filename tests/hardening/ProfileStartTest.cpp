@@ -49,14 +49,10 @@ TEST_F(ProfileStartTest, GarbagePeriodIsReadAsAnIniIntegerAndArmsTheTimer)
 {
     // The value is used without bounds; only the dialog checks 0 to 1000.
     const PeriodCase cases[] = {
-        { "abc", 0u },
-        { "", 0u },
-        { "12a", 12u },
-        { "-5", 4294967291u },
-        { "-0", 0u },
-        { "99999999999", 1215752191u },
-        { "4294967296", 0u },
-        { "0x7FFFFFFF", 2147483647u },
+        { "abc", 0u },        { "", 0u },
+        { "12a", 12u },       { "-5", 4294967291u },
+        { "-0", 0u },         { "99999999999", 1215752191u },
+        { "4294967296", 0u }, { "0x7FFFFFFF", 2147483647u },
         { "+7", 7u },
     };
     for (const PeriodCase& c : cases) {

@@ -7,10 +7,10 @@
 
 #include "CCommandLineInfo.h"
 #include "CDialog.h"
+#include "FakeOpener.h"
 #include "LoopbackServer.h"
 #include "Resource.h"
 #include "ScratchFolder.h"
-#include "FakeOpener.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -44,7 +44,7 @@ protected:
     {
         const std::string m = marks.Path() + "/" + tag;
         return {
-            "$(touch " + m + "1)", "`touch " + m + "2`", "; touch " + m + "3", "| touch " + m + "4 #",
+            "$(touch " + m + "1)", "`touch " + m + "2`",    "; touch " + m + "3",      "| touch " + m + "4 #",
             "&& touch " + m + "5", "'$(touch " + m + "6)'", "\"; touch " + m + "7 \"", "\n touch " + m + "8",
         };
     }

@@ -17,15 +17,19 @@ namespace {
 const DWORD kFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_DONT_CACHE;
 
 // Closes a handle at the end of a test, whatever happens in between.
-class Handle
-{
+class Handle {
 public:
     explicit Handle(HINTERNET h = nullptr) : m_h(h) {}
     ~Handle() { reset(); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     HINTERNET get() const { return m_h; }
-    HINTERNET release() { HINTERNET h = m_h; m_h = nullptr; return h; }
+    HINTERNET release()
+    {
+        HINTERNET h = m_h;
+        m_h = nullptr;
+        return h;
+    }
     void reset(HINTERNET h = nullptr)
     {
         if (m_h != nullptr)
@@ -43,8 +47,7 @@ HINTERNET openRoot()
     return InternetOpenA("Tarvex", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
 }
 
-HINTERNET openUrl(HINTERNET root, const std::string& url, const char* headers = nullptr,
-                  DWORD headersLength = 0)
+HINTERNET openUrl(HINTERNET root, const std::string& url, const char* headers = nullptr, DWORD headersLength = 0)
 {
     return InternetOpenUrlA(root, url.c_str(), headers, headersLength, kFlags, 0);
 }
@@ -130,14 +133,15 @@ TEST(InternetHandles, InvalidHandlesAreRefusedNotUsed)
 TEST(InternetRead, BodyReadInPiecesOfAnySize)
 {
     const std::string body = pattern(1000);
-    LoopbackServer server(LoopbackServer::Answering([&](const std::string&) { return LoopbackServer::Reply(200, body); }));
+    LoopbackServer server(
+        LoopbackServer::Answering([&](const std::string&) { return LoopbackServer::Reply(200, body); }));
     Handle root(openRoot());
     Handle file(openUrl(root.get(), server.Url("/q")));
     ASSERT_TRUE(file) << InternetGetLastErrorText();
 
     std::string got;
     char buffer[600];
-    for (DWORD size : {1u, 7u, 100u, 600u, 600u}) {
+    for (DWORD size : { 1u, 7u, 100u, 600u, 600u }) {
         DWORD n = 0;
         ASSERT_TRUE(InternetReadFile(file.get(), buffer, size, &n));
         got.append(buffer, n);
@@ -153,7 +157,8 @@ TEST(InternetRead, BodyReadInPiecesOfAnySize)
 TEST(InternetRead, OneReadOf64000GivesExactlyTheFirst64000Bytes)
 {
     const std::string body = pattern(150000);
-    LoopbackServer server(LoopbackServer::Answering([&](const std::string&) { return LoopbackServer::Reply(200, body); }));
+    LoopbackServer server(
+        LoopbackServer::Answering([&](const std::string&) { return LoopbackServer::Reply(200, body); }));
     Handle root(openRoot());
     Handle file(openUrl(root.get(), server.Url("/q")));
     ASSERT_TRUE(file) << InternetGetLastErrorText();
@@ -171,8 +176,7 @@ TEST(InternetRead, OneReadOf64000GivesExactlyTheFirst64000Bytes)
 TEST(InternetRead, BodyFramingsAndStatusesAllReadTheSame)
 {
     const std::string text = pattern(3000);
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string reply;
         std::string body;
@@ -185,12 +189,12 @@ TEST(InternetRead, BodyFramingsAndStatusesAllReadTheSame)
     }
     chunked += "0\r\n\r\n";
     const std::vector<Case> cases = {
-        {"empty body", LoopbackServer::Reply(200, ""), ""},
-        {"no content", "HTTP/1.1 204 No Content\r\n\r\n", ""},
-        {"chunked", chunked, text},
-        {"not found page", LoopbackServer::Reply(404, "<html>no such page</html>"), "<html>no such page</html>"},
-        {"server error page", LoopbackServer::Reply(500, text), text},
-        {"ended by close", "HTTP/1.0 200 OK\r\n\r\n" + text, text},
+        { "empty body", LoopbackServer::Reply(200, ""), "" },
+        { "no content", "HTTP/1.1 204 No Content\r\n\r\n", "" },
+        { "chunked", chunked, text },
+        { "not found page", LoopbackServer::Reply(404, "<html>no such page</html>"), "<html>no such page</html>" },
+        { "server error page", LoopbackServer::Reply(500, text), text },
+        { "ended by close", "HTTP/1.0 200 OK\r\n\r\n" + text, text },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,8 +271,15 @@ TEST(InternetOpen, FailsWithoutAServerOrAUsableUrl)
     Handle root(openRoot());
     const std::string refused = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/cgi-bin/squote.exe";
     const std::vector<std::string> urls = {
-        refused, "", "not a url", "http://", "http:///path", "ftp://127.0.0.1/file",
-        "file:///etc/passwd", "127.0.0.1:8642/cgi-bin/squote.exe", "gopher://127.0.0.1/",
+        refused,
+        "",
+        "not a url",
+        "http://",
+        "http:///path",
+        "ftp://127.0.0.1/file",
+        "file:///etc/passwd",
+        "127.0.0.1:8642/cgi-bin/squote.exe",
+        "gopher://127.0.0.1/",
     };
     for (const std::string& url : urls) {
         SCOPED_TRACE(url);
@@ -298,7 +309,7 @@ TEST(InternetOpen, ServerThatNeverAnswersFailsWithinTheBound)
 
 TEST(InternetRead, BodyThatStallsOrTricklesFailsWithinTheBound)
 {
-    for (bool trickle : {false, true}) {
+    for (bool trickle : { false, true }) {
         SCOPED_TRACE(trickle ? "trickle" : "stall");
         LoopbackServer server([&](LoopbackServer::Connection& connection) {
             std::string head;
@@ -330,7 +341,8 @@ TEST(InternetRead, BodyThatStallsOrTricklesFailsWithinTheBound)
 
 TEST(InternetOpen, SendsTheAgentAndOnlyHeaderLinesOfTheHeaderText)
 {
-    LoopbackServer server(LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, "ok"); }));
+    LoopbackServer server(
+        LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, "ok"); }));
     Handle root(openRoot());
     // The program passes its query string as header text, with its length.
     const std::string query = "SOURCE=msn&format=fraction&tables=table&TICKER=ABC+XYZ";
@@ -373,7 +385,8 @@ TEST(InternetOpen, SendsTheAgentAndOnlyHeaderLinesOfTheHeaderText)
 
 TEST(InternetOpen, BytesAUrlCannotHoldAreSentEncoded)
 {
-    LoopbackServer server(LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, "ok"); }));
+    LoopbackServer server(
+        LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, "ok"); }));
     Handle root(openRoot());
     Handle file(openUrl(root.get(), server.Url("/cgi-bin/squote.exe?TICKER=A B+C&D+\xC9T")));
     ASSERT_TRUE(file) << InternetGetLastErrorText();
@@ -385,7 +398,8 @@ TEST(InternetOpen, BytesAUrlCannotHoldAreSentEncoded)
 
 TEST(InternetOpen, ProxyFromTheEnvironmentIsUsed)
 {
-    LoopbackServer proxy(LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, "via proxy"); }));
+    LoopbackServer proxy(
+        LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, "via proxy"); }));
     const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.Port());
     ASSERT_EQ(setenv("http_proxy", proxyUrl.c_str(), 1), 0);
     Handle root(openRoot());
@@ -410,7 +424,7 @@ TEST(InternetConnections, ReadRepliesShareOneConnectionAndHalfReadOnesDoNot)
         return LoopbackServer::Reply(200, head.substr(4, head.find(' ', 4) - 4));
     }));
     Handle root(openRoot());
-    for (const char* path : {"/one", "/two"}) {
+    for (const char* path : { "/one", "/two" }) {
         Handle file(openUrl(root.get(), server.Url(path)));
         ASSERT_TRUE(file) << InternetGetLastErrorText();
         std::string body;
@@ -440,7 +454,7 @@ TEST(InternetConnections, ReadRepliesShareOneConnectionAndHalfReadOnesDoNot)
 TEST(InternetConnections, HugeReplyIsNotFetchedBeyondWhatIsRead)
 {
     const std::size_t total = 10 * 1024 * 1024;
-    std::atomic<bool> sentAll{false};
+    std::atomic<bool> sentAll{ false };
     LoopbackServer server([&](LoopbackServer::Connection& connection) {
         connection.SetSendBuffer(64 * 1024);
         std::string head;
@@ -472,7 +486,8 @@ TEST(InternetConnections, HugeReplyIsNotFetchedBeyondWhatIsRead)
 
 TEST(InternetHandles, ClosingTheRootClosesItsUrlHandles)
 {
-    LoopbackServer server(LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, pattern(100000)); }));
+    LoopbackServer server(
+        LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, pattern(100000)); }));
     HINTERNET root = openRoot();
     ASSERT_NE(root, nullptr);
     HINTERNET file = openUrl(root, server.Url("/q"));

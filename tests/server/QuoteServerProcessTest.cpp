@@ -24,8 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // One run of the server with its standard output and error in pipes.
-class ServerProcess
-{
+class ServerProcess {
 public:
     explicit ServerProcess(const std::vector<std::string>& args)
     {
@@ -71,7 +70,7 @@ public:
         std::string line;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (Clock::now() < deadline) {
-            pollfd p{m_out, POLLIN, 0};
+            pollfd p{ m_out, POLLIN, 0 };
             if (poll(&p, 1, 50) <= 0)
                 continue;
             char c = 0;
@@ -135,9 +134,9 @@ private:
 
 TEST(QuoteServerProcess, ServesQuotesOnAnEphemeralPortAndStopsCleanly)
 {
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : { SIGTERM, SIGINT }) {
         SCOPED_TRACE(sig);
-        ServerProcess server({"--port", "0", "--seed", "77"});
+        ServerProcess server({ "--port", "0", "--seed", "77" });
         const std::string line = server.firstLine();
         std::smatch m;
         ASSERT_TRUE(std::regex_match(line, m, std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"))) << line;
@@ -157,7 +156,7 @@ TEST(QuoteServerProcess, ServesQuotesOnAnEphemeralPortAndStopsCleanly)
         QuoteService service(market);
         EXPECT_EQ(res->body, service.Get(target).body);
 
-        for (const char* bad : {"/", "/cgi-bin/squote.exe?SOURCE=msn", "/cgi-bin/squote.exe?TICKER=%0A"}) {
+        for (const char* bad : { "/", "/cgi-bin/squote.exe?SOURCE=msn", "/cgi-bin/squote.exe?TICKER=%0A" }) {
             auto r = client.Get(bad);
             ASSERT_TRUE(r);
             EXPECT_GE(r->status, 400) << bad;
@@ -183,13 +182,13 @@ TEST(QuoteServerProcess, ServesQuotesOnAnEphemeralPortAndStopsCleanly)
 TEST(QuoteServerProcess, OptionsAreChecked)
 {
     {
-        ServerProcess help({"--help"});
+        ServerProcess help({ "--help" });
         EXPECT_EQ(help.waitForExit(), 0);
         EXPECT_NE(help.standardOutput().find("--seed"), std::string::npos);
     }
     const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"}, {"--port"}, {"--port", "70000"}, {"--port", "-1"}, {"--port", "12x"},
-        {"--seed", "abc"}, {"extra"}, {"--bind", ""},
+        { "--bogus" },       { "--port" },        { "--port", "70000" }, { "--port", "-1" },
+        { "--port", "12x" }, { "--seed", "abc" }, { "extra" },           { "--bind", "" },
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()));
@@ -197,6 +196,6 @@ TEST(QuoteServerProcess, OptionsAreChecked)
         EXPECT_EQ(server.waitForExit(), 2);
         EXPECT_NE(server.errorOutput().find("Usage"), std::string::npos);
     }
-    ServerProcess missingFile({"--port", "0", "--quotes", "/nonexistent/quotes.csv"});
+    ServerProcess missingFile({ "--port", "0", "--quotes", "/nonexistent/quotes.csv" });
     EXPECT_EQ(missingFile.waitForExit(), 1);
 }

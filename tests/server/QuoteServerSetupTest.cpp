@@ -25,7 +25,7 @@ using Outcome = QuoteServerOptions::Outcome;
 
 QuoteServerOptions::Outcome Parse(QuoteServerOptions& options, std::vector<std::string> args, std::string& error)
 {
-    std::vector<const char*> argv = {"tarvex-quoteserver"};
+    std::vector<const char*> argv = { "tarvex-quoteserver" };
     for (const std::string& arg : args)
         argv.push_back(arg.c_str());
     argv.push_back(nullptr);
@@ -33,13 +33,9 @@ QuoteServerOptions::Outcome Parse(QuoteServerOptions& options, std::vector<std::
 }
 
 // A log that writes to memory; Text() once the writing is done.
-class MemoryLog
-{
+class MemoryLog {
 public:
-    MemoryLog()
-        : m_file(open_memstream(&m_data, &m_size))
-    {
-    }
+    MemoryLog() : m_file(open_memstream(&m_data, &m_size)) {}
     ~MemoryLog()
     {
         if (m_file != nullptr)
@@ -71,8 +67,7 @@ std::string Joined(const std::vector<std::string>& args)
 
 TEST(QuoteServerOptions, ValuesGivenAndDefaults)
 {
-    struct Case
-    {
+    struct Case {
         std::vector<std::string> args;
         std::string bindAddress;
         int port;
@@ -80,10 +75,13 @@ TEST(QuoteServerOptions, ValuesGivenAndDefaults)
         std::string quotesFile;
     };
     const std::vector<Case> cases = {
-        {{}, "127.0.0.1", 8642, 1, ""},
-        {{"--bind", "::1", "--port=0", "--seed", "18446744073709551615", "--quotes", "q.csv"}, "::1", 0,
-         18446744073709551615ull, "q.csv"},
-        {{"--port", "65535", "--port=80", "--quotes=a=b.csv"}, "127.0.0.1", 80, 1, "a=b.csv"},
+        { {}, "127.0.0.1", 8642, 1, "" },
+        { { "--bind", "::1", "--port=0", "--seed", "18446744073709551615", "--quotes", "q.csv" },
+          "::1",
+          0,
+          18446744073709551615ull,
+          "q.csv" },
+        { { "--port", "65535", "--port=80", "--quotes=a=b.csv" }, "127.0.0.1", 80, 1, "a=b.csv" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -99,27 +97,26 @@ TEST(QuoteServerOptions, ValuesGivenAndDefaults)
 
 TEST(QuoteServerOptions, HelpAndRefusals)
 {
-    struct Case
-    {
+    struct Case {
         std::vector<std::string> args;
         Outcome outcome;
         std::string error;
     };
     const std::vector<Case> cases = {
-        {{"--help"}, Outcome::Help, ""},
+        { { "--help" }, Outcome::Help, "" },
         // --help wins over a bad option only when it comes first.
-        {{"--help", "--bogus"}, Outcome::Help, ""},
-        {{"--bogus", "--help"}, Outcome::Bad, "unknown option '--bogus'"},
-        {{"--help=yes"}, Outcome::Bad, "unknown option '--help=yes'"},
-        {{"extra"}, Outcome::Bad, "unknown option 'extra'"},
-        {{"--port"}, Outcome::Bad, "--port needs a value"},
-        {{"--port", "70000"}, Outcome::Bad, "bad port '70000'"},
-        {{"--port=-1"}, Outcome::Bad, "bad port '-1'"},
-        {{"--port", "+1"}, Outcome::Bad, "bad port '+1'"},
-        {{"--port", "12x"}, Outcome::Bad, "bad port '12x'"},
-        {{"--seed", "18446744073709551616"}, Outcome::Bad, "bad seed '18446744073709551616'"},
-        {{"--seed="}, Outcome::Bad, "bad seed ''"},
-        {{"--bind="}, Outcome::Bad, "--bind needs an address"},
+        { { "--help", "--bogus" }, Outcome::Help, "" },
+        { { "--bogus", "--help" }, Outcome::Bad, "unknown option '--bogus'" },
+        { { "--help=yes" }, Outcome::Bad, "unknown option '--help=yes'" },
+        { { "extra" }, Outcome::Bad, "unknown option 'extra'" },
+        { { "--port" }, Outcome::Bad, "--port needs a value" },
+        { { "--port", "70000" }, Outcome::Bad, "bad port '70000'" },
+        { { "--port=-1" }, Outcome::Bad, "bad port '-1'" },
+        { { "--port", "+1" }, Outcome::Bad, "bad port '+1'" },
+        { { "--port", "12x" }, Outcome::Bad, "bad port '12x'" },
+        { { "--seed", "18446744073709551616" }, Outcome::Bad, "bad seed '18446744073709551616'" },
+        { { "--seed=" }, Outcome::Bad, "bad seed ''" },
+        { { "--bind=" }, Outcome::Bad, "--bind needs an address" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -161,7 +158,7 @@ TEST(QuoteHttpServer, ServesTheServiceLogsAndKeepsItsPortToItself)
         EXPECT_EQ(second.Bind("127.0.0.1", port), 0) << "a second server shares the port";
     }
 
-    std::atomic<bool> ended{false};
+    std::atomic<bool> ended{ false };
     std::thread runner([&] {
         engine.Run();
         ended = true;

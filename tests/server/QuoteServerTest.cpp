@@ -61,22 +61,22 @@ std::vector<std::string> symbolsOf(const std::string& rawTicker)
 
 TEST(QuotePage, PricesInEighthsAndDecimals)
 {
-    struct Case
-    {
+    struct Case {
         std::int64_t eighths;
         const char* fraction;
         const char* decimal;
     };
     const Case prices[] = {
-        {98, "12 1/4", "12.25"}, {59, "7 3/8", "7.375"}, {360, "45", "45.00"}, {1, "1/8", "0.125"},
-        {4, "1/2", "0.50"},      {6, "3/4", "0.75"},     {8007, "1000 7/8", "1000.875"},
+        { 98, "12 1/4", "12.25" }, { 59, "7 3/8", "7.375" }, { 360, "45", "45.00" },           { 1, "1/8", "0.125" },
+        { 4, "1/2", "0.50" },      { 6, "3/4", "0.75" },     { 8007, "1000 7/8", "1000.875" },
     };
     for (const Case& c : prices) {
         EXPECT_EQ(QuotePage::FormatPrice(c.eighths, true), c.fraction);
         EXPECT_EQ(QuotePage::FormatPrice(c.eighths, false), c.decimal);
     }
     const Case changes[] = {
-        {1, "+1/8", "+0.125"}, {-4, "-1/2", "-0.50"}, {0, "0", "0.00"}, {10, "+1 1/4", "+1.25"}, {-16, "-2", "-2.00"},
+        { 1, "+1/8", "+0.125" },   { -4, "-1/2", "-0.50" }, { 0, "0", "0.00" },
+        { 10, "+1 1/4", "+1.25" }, { -16, "-2", "-2.00" },
     };
     for (const Case& c : changes) {
         EXPECT_EQ(QuotePage::FormatChange(c.eighths, true), c.fraction);
@@ -90,23 +90,22 @@ TEST(QuotePage, PricesInEighthsAndDecimals)
 
 TEST(QuoteRequest, TickerSplitsOnLiteralPlusThenDecodes)
 {
-    struct Case
-    {
+    struct Case {
         const char* raw;
         std::vector<std::string> symbols;
     };
     const Case cases[] = {
-        {"ABC", {"ABC"}},
-        {"ABC+XYZ", {"ABC", "XYZ"}},
-        {"ABC++XYZ", {"ABC", "", "XYZ"}},
-        {"ABC+", {"ABC", ""}},
-        {"+ABC", {"", "ABC"}},
-        {"", {""}},
-        {"AT%26T+A%20B", {"AT&T", "A B"}},
-        {"A%2BB+C", {"A+B", "C"}},
-        {"%41bc%2b", {"Abc+"}},
-        {"100%+%zz+%4", {"100%", "%zz", "%4"}},
-        {"%C9T", {"\xC9T"}},
+        { "ABC", { "ABC" } },
+        { "ABC+XYZ", { "ABC", "XYZ" } },
+        { "ABC++XYZ", { "ABC", "", "XYZ" } },
+        { "ABC+", { "ABC", "" } },
+        { "+ABC", { "", "ABC" } },
+        { "", { "" } },
+        { "AT%26T+A%20B", { "AT&T", "A B" } },
+        { "A%2BB+C", { "A+B", "C" } },
+        { "%41bc%2b", { "Abc+" } },
+        { "100%+%zz+%4", { "100%", "%zz", "%4" } },
+        { "%C9T", { "\xC9T" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
@@ -166,9 +165,9 @@ TEST(QuoteService, PageHasTheHeadingsAndOneRowPerSymbolInOrder)
     EXPECT_NE(reply.body.find("<title>"), std::string::npos);
     const auto rows = firstTable(reply.body);
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Symbol", "Last", "Change", "% Chg", "Open", "High", "Low",
-                                                 "Volume", "Time"}));
-    const std::vector<std::string> firstCells = {"XYZ", "ABC", "", "&lt;b&gt;&co\"", "ABC"};
+    EXPECT_EQ(rows[0], (std::vector<std::string>{ "Symbol", "Last", "Change", "% Chg", "Open", "High", "Low", "Volume",
+                                                  "Time" }));
+    const std::vector<std::string> firstCells = { "XYZ", "ABC", "", "&lt;b&gt;&co\"", "ABC" };
     for (std::size_t i = 0; i < firstCells.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(rows[i + 1].size(), 9u);
@@ -193,18 +192,17 @@ TEST(QuoteService, BadRequestsGetAnErrorPageWithoutATable)
 {
     QuoteMarket market(1);
     QuoteService service(market);
-    struct Case
-    {
+    struct Case {
         std::string target;
         int status;
     };
     const std::vector<Case> cases = {
-        {"/", 404},
-        {"/cgi-bin/other.exe?TICKER=ABC", 404},
-        {"/cgi-bin/squote.exe", 400},
-        {"/cgi-bin/squote.exe?SOURCE=msn&format=fraction&tables=table", 400},
-        {kPrefix + std::string(65, 'Q'), 400},
-        {kPrefix + "<script>%0D%0A", 400},
+        { "/", 404 },
+        { "/cgi-bin/other.exe?TICKER=ABC", 404 },
+        { "/cgi-bin/squote.exe", 400 },
+        { "/cgi-bin/squote.exe?SOURCE=msn&format=fraction&tables=table", 400 },
+        { kPrefix + std::string(65, 'Q'), 400 },
+        { kPrefix + "<script>%0D%0A", 400 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -219,7 +217,7 @@ TEST(QuoteService, BadRequestsGetAnErrorPageWithoutATable)
 TEST(QuoteMarket, SameSeedAndRequestsGiveTheSameQuotes)
 {
     const std::vector<std::vector<std::string>> requests = {
-        {"ABC", "XYZ"}, {"XYZ"}, {"ABC", "", "QQQ"}, {"ABC", "XYZ"}, {"QQQ", "ABC"},
+        { "ABC", "XYZ" }, { "XYZ" }, { "ABC", "", "QQQ" }, { "ABC", "XYZ" }, { "QQQ", "ABC" },
     };
     auto run = [&](std::uint64_t seed) {
         QuoteMarket market(seed);
@@ -239,10 +237,10 @@ TEST(QuoteMarket, SameSeedAndRequestsGiveTheSameQuotes)
     // Each symbol has its own walk: asking for XYZ does not move ABC.
     QuoteMarket a(9);
     QuoteMarket b(9);
-    a.Quotes({"XYZ"});
-    a.Quotes({"XYZ"});
-    const Quote fromA = a.Quotes({"ABC"})[0];
-    const Quote fromB = b.Quotes({"ABC"})[0];
+    a.Quotes({ "XYZ" });
+    a.Quotes({ "XYZ" });
+    const Quote fromA = a.Quotes({ "ABC" })[0];
+    const Quote fromB = b.Quotes({ "ABC" })[0];
     EXPECT_EQ(fromA.last, fromB.last);
     EXPECT_EQ(fromA.volume, fromB.volume);
 }
@@ -284,7 +282,7 @@ TEST(QuoteMarket, FixedQuotesFromCsv)
     std::string error;
     ASSERT_TRUE(market.LoadFixedQuotes(csv, error)) << error;
     for (int i = 0; i < 3; ++i) {
-        const std::vector<Quote> q = market.Quotes({"ABC", "XYZ", "OTHER"});
+        const std::vector<Quote> q = market.Quotes({ "ABC", "XYZ", "OTHER" });
         EXPECT_EQ(q[0].last, 98);
         EXPECT_EQ(q[0].Change(), 4);
         EXPECT_EQ(q[0].open, 94);
@@ -297,7 +295,8 @@ TEST(QuoteMarket, FixedQuotesFromCsv)
         EXPECT_EQ(q[2].symbol, "OTHER");
     }
 
-    const char* bad[] = {",12\n", "ABC\n", "ABC,twelve\n", "ABC,12,x\n", "ABC,12,,,,,,25:00\n", "ABC,0\n", "ABC,12 1/3\n"};
+    const char* bad[] = { ",12\n",   "ABC\n",       "ABC,twelve\n", "ABC,12,x\n", "ABC,12,,,,,,25:00\n",
+                          "ABC,0\n", "ABC,12 1/3\n" };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         std::istringstream in(std::string("# ok\n") + text);

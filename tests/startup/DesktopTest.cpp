@@ -192,4 +192,3 @@ TEST_F(Desktop, AboutBoxShowsTheVersionAndThreeNotices)
 }
 
 } // namespace
-

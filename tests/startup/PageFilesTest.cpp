@@ -4,13 +4,13 @@
 #include "StartedProgram.h"
 
 #include "AfxRes.h"
-#include "CDocTemplate.h"
-#include "CMDIChildWnd.h"
+#include "CChildFrame.h"
 #include "CDialog.h"
+#include "CDocTemplate.h"
 #include "CFile.h"
 #include "CFileException.h"
+#include "CMDIChildWnd.h"
 #include "CMultiDocTemplate.h"
-#include "CChildFrame.h"
 #include "CTarvexView.h"
 #include "Resource.h"
 
@@ -22,9 +22,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QTest>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -199,14 +199,8 @@ TEST_F(PageFiles, SaveAsProposesTheTitleCutAtTheFirstSpecialCharacter)
         const char* proposed;
     };
     const Case cases[] = {
-        { "Tarvex1", "Tarvex1.QUO" },
-        { "My page", "My.QUO" },
-        { "Tech#2", "Tech.QUO" },
-        { "50%", "50.QUO" },
-        { "a;b c", "a.QUO" },
-        { "in/out", "in.QUO" },
-        { "back\\slash", "back.QUO" },
-        { " lead", ".QUO" },
+        { "Tarvex1", "Tarvex1.QUO" }, { "My page", "My.QUO" }, { "Tech#2", "Tech.QUO" },      { "50%", "50.QUO" },
+        { "a;b c", "a.QUO" },         { "in/out", "in.QUO" },  { "back\\slash", "back.QUO" }, { " lead", ".QUO" },
     };
     CTarvexDoc* page = ActiveDoc();
     ASSERT_NE(page, nullptr);
@@ -282,9 +276,9 @@ TEST_F(PageFiles, ClosingAChangedPageAsksWhetherToSaveIt)
     };
     struct Answer {
         int button;
-        bool titled;  // the page has a file already
-        bool closed;  // the page went
-        bool saved;   // its file holds the added symbol
+        bool titled; // the page has a file already
+        bool closed; // the page went
+        bool saved;  // its file holds the added symbol
     };
     const Answer answers[] = {
         { IDYES, true, true, true },
@@ -294,7 +288,8 @@ TEST_F(PageFiles, ClosingAChangedPageAsksWhetherToSaveIt)
     };
     for (const Way& way : ways) {
         for (const Answer& a : answers) {
-            SCOPED_TRACE(std::string(way.name) + ", answer " + std::to_string(a.button) + (a.titled ? "" : ", untitled"));
+            SCOPED_TRACE(std::string(way.name) + ", answer " + std::to_string(a.button)
+                         + (a.titled ? "" : ", untitled"));
             if (!app)
                 app = std::make_unique<TestApp>();
             if (app->m_pMainWnd == nullptr) {
@@ -420,7 +415,9 @@ TEST_F(PageFiles, EachFailureShowsItsText)
     {
         QFile file(QString::fromStdString(truncated));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("\x03\x00\x03" "ABC\x03XYZ", 10));
+        file.write(QByteArray("\x03\x00\x03"
+                              "ABC\x03XYZ",
+                              10));
     }
     const std::string saved = WritePage("kept.quo", { "KEEP" });
 

@@ -3,10 +3,10 @@
 // framework make its own QApplication, start up, run the loop and exit.
 // A script given to the probe runs once the program has started (and ends
 // the run by closing the main window).
+#include "CDocTemplate.h"
 #include "CMainFrame.h"
 #include "CTarvexApp.h"
 #include "CTarvexDoc.h"
-#include "CDocTemplate.h"
 #include "PageFile.h"
 #include "RefusingPort.h"
 
@@ -90,7 +90,7 @@ public:
         const int result = CTarvexApp::ExitInstance();
         // A handle that is no longer open cannot be closed again.
         m_record.handleClosedAfter = handle != nullptr && m_hInternet == nullptr
-            && InternetCloseHandle(handle) == FALSE;
+                                     && InternetCloseHandle(handle) == FALSE;
         return result;
     }
 
@@ -207,9 +207,8 @@ TEST_F(StartupRun, WithoutArgumentsOneEmptyPageAndAFirstPassThatAsksNothing)
         const long long remaining = frame->GetTimerRemaining(CMainFrame::kTimerEvent);
         firstDelayShort = remaining >= 0 && remaining <= CMainFrame::kFirstDelayMs;
         // After the first pass the timer runs at the update rate.
-        passRan = WaitFor([frame] {
-            return frame->GetTimerRemaining(CMainFrame::kTimerEvent) > CMainFrame::kFirstDelayMs;
-        });
+        passRan = WaitFor(
+            [frame] { return frame->GetTimerRemaining(CMainFrame::kTimerEvent) > CMainFrame::kFirstDelayMs; });
         Close(app);
     });
     EXPECT_EQ(code, 0);

@@ -43,11 +43,7 @@ int LoopbackServer::BindLoopbackSocket(int& port)
     return fd;
 }
 
-LoopbackServer::Connection::Connection(int fd, LoopbackServer& server)
-    : m_fd(fd)
-    , m_server(server)
-{
-}
+LoopbackServer::Connection::Connection(int fd, LoopbackServer& server) : m_fd(fd), m_server(server) {}
 
 bool LoopbackServer::Connection::ReadRequest(std::string& head, int timeoutMs)
 {
@@ -65,7 +61,7 @@ bool LoopbackServer::Connection::ReadRequest(std::string& head, int timeoutMs)
         const int wait = MsLeft(deadline);
         if (wait == 0)
             return false;
-        pollfd p{m_fd, POLLIN, 0};
+        pollfd p{ m_fd, POLLIN, 0 };
         if (poll(&p, 1, wait) <= 0)
             continue;
         char buf[4096];
@@ -86,7 +82,7 @@ bool LoopbackServer::Connection::Send(const std::string& data, int timeoutMs)
         const int wait = MsLeft(deadline);
         if (wait == 0)
             return false;
-        pollfd p{m_fd, POLLOUT, 0};
+        pollfd p{ m_fd, POLLOUT, 0 };
         if (poll(&p, 1, wait) <= 0)
             continue;
         if ((p.revents & (POLLERR | POLLHUP)) != 0)
@@ -111,7 +107,7 @@ void LoopbackServer::Connection::Idle(int timeoutMs)
         const int wait = MsLeft(deadline);
         if (wait == 0)
             return;
-        pollfd p{m_fd, POLLIN, 0};
+        pollfd p{ m_fd, POLLIN, 0 };
         if (poll(&p, 1, wait) <= 0)
             continue;
         char buf[4096];
@@ -130,7 +126,7 @@ bool LoopbackServer::Connection::Trickle(const std::string& data, int gapMs)
             if (m_server.Stopping())
                 return false;
             // A peer that gave up shows as a readable end of stream.
-            pollfd p{m_fd, POLLIN, 0};
+            pollfd p{ m_fd, POLLIN, 0 };
             if (poll(&p, 1, kSliceMs) > 0) {
                 char probe;
                 if (recv(m_fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
@@ -144,7 +140,7 @@ bool LoopbackServer::Connection::Trickle(const std::string& data, int gapMs)
 void LoopbackServer::Connection::Reset()
 {
     // A zero linger time turns the close into a reset.
-    linger l{1, 0};
+    linger l{ 1, 0 };
     setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
 }
 
@@ -153,8 +149,7 @@ void LoopbackServer::Connection::SetSendBuffer(int bytes)
     setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
 
-LoopbackServer::LoopbackServer(Script script)
-    : m_script(std::move(script))
+LoopbackServer::LoopbackServer(Script script) : m_script(std::move(script))
 {
     m_listenFd = BindLoopbackSocket(m_port);
     if (listen(m_listenFd, 16) != 0) {
@@ -207,7 +202,7 @@ void LoopbackServer::Record(const std::string& head)
 void LoopbackServer::Run()
 {
     while (!m_stop) {
-        pollfd p{m_listenFd, POLLIN, 0};
+        pollfd p{ m_listenFd, POLLIN, 0 };
         if (poll(&p, 1, kSliceMs) <= 0)
             continue;
         const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -227,6 +222,6 @@ void LoopbackServer::Run()
 
 std::string LoopbackServer::Reply(int status, const std::string& body, const std::string& extraHeaders)
 {
-    return "HTTP/1.1 " + std::to_string(status) + " Whatever\r\nContent-Length: "
-        + std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) + " Whatever\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"
+           + extraHeaders + "\r\n" + body;
 }

@@ -14,12 +14,10 @@
 #include <thread>
 #include <vector>
 
-class LoopbackServer
-{
+class LoopbackServer {
 public:
     // One accepted connection, as a script sees it.
-    class Connection
-    {
+    class Connection {
     public:
         Connection(int fd, LoopbackServer& server);
 
@@ -81,9 +79,9 @@ private:
     Script m_script;
     int m_listenFd = -1;
     int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
-    std::atomic<std::size_t> m_bytesSent{0};
+    std::atomic<bool> m_stop{ false };
+    std::atomic<int> m_connections{ 0 };
+    std::atomic<std::size_t> m_bytesSent{ 0 };
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;
     std::thread m_thread;

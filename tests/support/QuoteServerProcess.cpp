@@ -44,7 +44,7 @@ QuoteServerProcess::QuoteServerProcess(const std::string& strExe, int nSeed, con
                                              : open(strLogFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fdLog >= 0)
             dup2(fdLog, 2);
-        std::vector<std::string> args = {strExe, "--port", "0", "--seed", strSeed};
+        std::vector<std::string> args = { strExe, "--port", "0", "--seed", strSeed };
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
@@ -60,7 +60,7 @@ QuoteServerProcess::QuoteServerProcess(const std::string& strExe, int nSeed, con
     std::string line;
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < deadline) {
-        pollfd pfd{out[0], POLLIN, 0};
+        pollfd pfd{ out[0], POLLIN, 0 };
         if (poll(&pfd, 1, 50) <= 0)
             continue;
         char ch = 0;

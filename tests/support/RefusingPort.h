@@ -2,8 +2,7 @@
 // A port on 127.0.0.1 that refuses connections: bound, never listening,
 // held for the object's life so nobody else takes it meanwhile.
 
-class RefusingPort
-{
+class RefusingPort {
 public:
     RefusingPort();
     ~RefusingPort();

@@ -35,7 +35,8 @@ void RegisterDialogs()
     rate.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     rate.items = {
         { AfxDlgItem::Static, -1, "Update rate:", 0, 19, 19, 40, 8, WS_CHILD | WS_VISIBLE | WS_GROUP },
-        { AfxDlgItem::Edit, IDC_RATE, "", 0, 66, 16, 40, 14, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL },
+        { AfxDlgItem::Edit, IDC_RATE, "", 0, 66, 16, 40, 14,
+          WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL },
         { AfxDlgItem::Static, -1, "minutes", 0, 111, 19, 28, 8, WS_CHILD | WS_VISIBLE | WS_GROUP },
         { AfxDlgItem::Button, IDOK, "OK", 0, 151, 7, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON },
         { AfxDlgItem::Button, IDCANCEL, "Cancel", 0, 151, 24, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP },
@@ -270,7 +271,8 @@ TEST_F(DialogFixture, LayoutInDialogUnitsAndTabOrder)
         QFont font = QApplication::font();
         font.setPointSize(8);
         const QFontMetrics fm(font);
-        const int bx = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+        const int bx =
+            (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
         const int by = fm.height();
         EXPECT_EQ(w->width(), (208 * bx + 2) / 4);
         EXPECT_EQ(w->height(), (46 * by + 4) / 8);

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QInputDialog>
@@ -33,6 +32,7 @@
 #include <QPointer>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -73,30 +73,32 @@ void RegisterResources()
     res.AddString(ID_INDICATOR_TEST, CString(' ', 46));
 
     using M = AfxMenuItem;
-    const M viewMenu = M::MakePopup("&View", { M::MakeItem("&Toolbar", ID_VIEW_TOOLBAR),
-                                               M::MakeItem("&Status Bar", ID_VIEW_STATUS_BAR) });
-    res.AddMenu(IDR_MAIN, { M::MakePopup("&File", { M::MakeItem("&New\tCtrl+N", ID_FILE_NEW),
-                                                    M::MakeSeparator(),
+    const M viewMenu = M::MakePopup(
+        "&View", { M::MakeItem("&Toolbar", ID_VIEW_TOOLBAR), M::MakeItem("&Status Bar", ID_VIEW_STATUS_BAR) });
+    res.AddMenu(IDR_MAIN, { M::MakePopup("&File", { M::MakeItem("&New\tCtrl+N", ID_FILE_NEW), M::MakeSeparator(),
                                                     M::MakeItem("Recent File", ID_FILE_MRU_FILE1, M::Grayed),
                                                     M::MakeItem("E&xit", ID_APP_EXIT) }),
                             viewMenu });
-    res.AddMenu(IDR_PAGETYPE,
-                { M::MakePopup("&File", { M::MakeItem("&New\tCtrl+N", ID_FILE_NEW), M::MakeItem("E&xit", ID_APP_EXIT) }),
-                  M::MakePopup("&Edit", { M::MakeItem("&Document\tCtrl+D", ID_DOC_CMD),
-                                          M::MakeItem("&View\tCtrl+J", ID_VIEW_CMD),
-                                          M::MakeItem("&Nobody\tCtrl+K", ID_NOBODY_CMD),
-                                          M::MakeItem("&Frame", ID_FRAME_CMD) }),
-                  viewMenu,
-                  M::MakePopup("&Window", { M::MakeItem("&New Window", ID_WINDOW_NEW),
-                                            M::MakeItem("&Cascade", ID_WINDOW_CASCADE),
-                                            M::MakeItem("&Tile", ID_WINDOW_TILE_HORZ),
-                                            M::MakeItem("&Arrange Icons", ID_WINDOW_ARRANGE) }) });
+    res.AddMenu(
+        IDR_PAGETYPE,
+        { M::MakePopup("&File", { M::MakeItem("&New\tCtrl+N", ID_FILE_NEW), M::MakeItem("E&xit", ID_APP_EXIT) }),
+          M::MakePopup("&Edit",
+                       { M::MakeItem("&Document\tCtrl+D", ID_DOC_CMD), M::MakeItem("&View\tCtrl+J", ID_VIEW_CMD),
+                         M::MakeItem("&Nobody\tCtrl+K", ID_NOBODY_CMD), M::MakeItem("&Frame", ID_FRAME_CMD) }),
+          viewMenu,
+          M::MakePopup("&Window",
+                       { M::MakeItem("&New Window", ID_WINDOW_NEW), M::MakeItem("&Cascade", ID_WINDOW_CASCADE),
+                         M::MakeItem("&Tile", ID_WINDOW_TILE_HORZ),
+                         M::MakeItem("&Arrange Icons", ID_WINDOW_ARRANGE) }) });
     // No accelerator for the document command: its key only shows in the menu.
-    res.AddAccelerators(IDR_MAIN, { { "Ctrl+N", ID_FILE_NEW }, { "Ctrl+J", ID_VIEW_CMD },
-                                    { "Ctrl+K", ID_NOBODY_CMD }, { "Ctrl+Ins", ID_FRAME_CMD } });
+    res.AddAccelerators(IDR_MAIN, { { "Ctrl+N", ID_FILE_NEW },
+                                    { "Ctrl+J", ID_VIEW_CMD },
+                                    { "Ctrl+K", ID_NOBODY_CMD },
+                                    { "Ctrl+Ins", ID_FRAME_CMD } });
     QImage strip(16 * 4, 15, QImage::Format_RGB32);
     strip.fill(Qt::gray);
-    res.AddToolBar(IDR_MAIN, { 16, 15, { ID_FILE_NEW, ID_SEPARATOR, ID_FRAME_CMD, ID_DOC_CMD, ID_VIEW_CMD }, CString(), strip });
+    res.AddToolBar(IDR_MAIN,
+                   { 16, 15, { ID_FILE_NEW, ID_SEPARATOR, ID_FRAME_CMD, ID_DOC_CMD, ID_VIEW_CMD }, CString(), strip });
 }
 
 class PageDoc : public CDocument {
@@ -428,7 +430,9 @@ TEST_F(FrameFixture, CtrlF6GoesToTheNextPageAndCtrlF4ClosesTheActiveOne)
     QWidget* top = frame->GetWidget();
     top->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-    auto activeTitle = [this] { return Template()->GetDocumentCount() == 0 ? QString() : frame->MDIGetActive()->GetWidget()->windowTitle(); };
+    auto activeTitle = [this] {
+        return Template()->GetDocumentCount() == 0 ? QString() : frame->MDIGetActive()->GetWidget()->windowTitle();
+    };
     Idle();
     EXPECT_EQ(activeTitle(), "Page2");
     QTest::keyClick(top, Qt::Key_F6, Qt::ControlModifier);

@@ -74,7 +74,11 @@ TEST_F(ListFixture, CellsGiveBackTheirBytesAndShowReadably)
         { "ASCII", "IBM", QStringLiteral("IBM") },
         { "UTF-8", "CAF\xC3\x89", QStringLiteral("CAF\u00C9") },
         { "Latin-1", "CAF\xC9", QStringLiteral("CAF\u00C9") },
-        { "a stray byte among ASCII", "A\xFF" "B", QStringLiteral("A\u00FF" "B") },
+        { "a stray byte among ASCII",
+          "A\xFF"
+          "B",
+          QStringLiteral("A\u00FF"
+                         "B") },
         { "UTF-8 that holds a replacement character", "X\xEF\xBF\xBD", QStringLiteral("X\uFFFD") },
     };
     list.InsertColumn(0, "SYMBOL", LVCFMT_RIGHT, 80, -1);

@@ -20,20 +20,11 @@ TEST(ProfileInt, ReadLikeIniIntegers)
         UINT expected;
     };
     const Case cases[] = {
-        { "10", 10u },
-        { "  \t42", 42u },
-        { "+7", 7u },
-        { "12a", 12u },
-        { "abc", 0u },
-        { "", 0u },
-        { "-", 0u },
-        { "-5", 0xFFFFFFFBu },
-        { "99999999999", 1215752191u }, // modulo 2^32
-        { "4294967296", 0u },
-        { "0x1F", 31u },
-        { "0XfF", 255u },
-        { "0x", 0u },
-        { "007", 7u },
+        { "10", 10u },        { "  \t42", 42u },     { "+7", 7u },
+        { "12a", 12u },       { "abc", 0u },         { "", 0u },
+        { "-", 0u },          { "-5", 0xFFFFFFFBu }, { "99999999999", 1215752191u }, // modulo 2^32
+        { "4294967296", 0u }, { "0x1F", 31u },       { "0XfF", 255u },
+        { "0x", 0u },         { "007", 7u },
     };
     for (const Case& c : cases)
         EXPECT_EQ(CProfile::ParseInt(c.text), c.expected) << '"' << c.text << '"';
