@@ -47,8 +47,7 @@ int CFileException::OsErrorToException(LONG lOsError)
     case EMFILE: case ENFILE: return tooManyOpenFiles;
     case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return accessDenied;
     case EBADF: return invalidFile;
-    case EBUSY: return sharingViolation;
-    case EWOULDBLOCK: return sharingViolation;  // a lock held by someone else
+    case EBUSY: case EWOULDBLOCK: return sharingViolation; // EWOULDBLOCK: a lock held by someone else
     case ENOLCK: case EDEADLK: return lockViolation;
     case ENOSPC: case EDQUOT: case EFBIG: return diskFull;
     case ESPIPE: case EOVERFLOW: return badSeek;
