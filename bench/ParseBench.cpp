@@ -48,7 +48,7 @@ TableRows Normalised(const TableRows& rows)
     TableRows out;
     for (const auto& row : rows) {
         std::vector<std::string> cells;
-        for (std::string cell : row) {
+        for (const std::string& cell : row) {
             CString text(cell);
             text.MakeUpper();
             text.TrimLeft();

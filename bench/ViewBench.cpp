@@ -58,7 +58,7 @@ void FillRows(CRowList& rowList, int nLines)
     for (const char* pszHeading : kHeadings)
         pHeadings->AddTail(CString(pszHeading));
     rowList.AddTail(pHeadings.get());
-    pHeadings.release();
+    static_cast<void>(pHeadings.release()); // the list owns the row now
     for (int n = 0; n < nLines; ++n) {
         auto pRow = std::make_unique<CStringList>(10);
         std::string symbol;
@@ -70,7 +70,7 @@ void FillRows(CRowList& rowList, int nLines)
         pRow->AddTail(CString(std::to_string(1000 + n * 37) + ",000"));
         pRow->AddTail(CString(std::to_string(9 + n % 7) + ":" + std::to_string(10 + n % 50)));
         rowList.AddTail(pRow.get());
-        pRow.release();
+        static_cast<void>(pRow.release()); // the list owns the row now
     }
 }
 

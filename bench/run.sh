@@ -6,6 +6,7 @@
 #
 #   bench/run.sh [BUILD_DIR]        (default build-bench)
 #   TARVEX_BENCH_REPETITIONS=N      repetitions per benchmark (default 10)
+#   CMAKE_ARGS="-D..."              extra configure options
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -14,7 +15,8 @@ REPS=${TARVEX_BENCH_REPETITIONS:-10}
 JOBS=${JOBS:-2}
 OUT=$BUILD/bench-results
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEX_BUILD_BENCH=ON -DTARVEX_BUILD_TESTS=OFF
+# shellcheck disable=SC2086 # CMAKE_ARGS is a list of options
+cmake --preset bench -B "$BUILD" ${CMAKE_ARGS:-}
 cmake --build "$BUILD" -j "$JOBS" --target bench-all
 mkdir -p "$OUT"
 

@@ -51,7 +51,7 @@ void OnFree(const volatile void*) {}
 
 // Fixed costs of a load that do not depend on the file: the archive's
 // buffer, the path, list blocks.
-constexpr std::size_t kFixedAllowance = 16 * 1024;
+constexpr std::size_t kFixedAllowance = std::size_t{ 16 } * 1024;
 
 class AllocationWatch {
 public:

@@ -7,6 +7,8 @@
 #
 # Environment: TARVEX_FUZZ_BUILD (build folder, default build-fuzz),
 # JOBS (build jobs, default 2), FUZZ_TARGETS (default "parser quote_file"),
+# CMAKE_ARGS (extra configure options, e.g. -DTARVEX_WERROR=ON; given, they
+# configure the folder again),
 # FUZZ_ARGS (extra libFuzzer options, e.g. "-jobs=4 -workers=4").
 # The committed seeds in fuzz/corpus/ are only read; what the run learns
 # goes to a working corpus in the build folder, kept between runs.
@@ -24,11 +26,10 @@ build=${TARVEX_FUZZ_BUILD:-$root/build-fuzz}
 jobs=${JOBS:-2}
 targets=${FUZZ_TARGETS:-parser quote_file}
 
-if [ ! -f "$build/build.ninja" ]; then
-    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTARVEX_BUILD_FUZZ=ON -DTARVEX_SANITIZE=ON -DTARVEX_BUILD_TESTS=OFF \
-        -DTARVEX_COMPONENTS=app
+if [ ! -f "$build/build.ninja" ] || [ -n "${CMAKE_ARGS:-}" ]; then
+    # The fuzz preset picks clang and the sanitizers (CMakePresets.json).
+    # shellcheck disable=SC2086 # CMAKE_ARGS is a list of options
+    (cd "$root" && cmake --preset fuzz -B "$build" ${CMAKE_ARGS:-})
 fi
 set --
 for t in $targets; do

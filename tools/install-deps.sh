@@ -4,12 +4,13 @@
 # A minimal Debian lacks some that fuller installs bring along: `file`, for
 # one, which CPack needs to fill in the package's library dependencies.
 # openbox, xdotool and tesseract-ocr drive and read the end-to-end tests'
-# windows.
+# windows; clang-format and clang-tidy are the checks CI runs
+# (tools/check-format.sh, tools/run-tidy.sh).
 set -eu
 packages="build-essential cmake ninja-build pkg-config
 qt6-base-dev libcurl4-openssl-dev libglib2.0-dev libcpp-httplib-dev
 googletest libgtest-dev libbenchmark-dev libxml2-dev
-clang libclang-rt-dev xvfb x11-apps imagemagick fonts-dejavu-core
+clang libclang-rt-dev clang-format clang-tidy xvfb x11-apps imagemagick fonts-dejavu-core
 desktop-file-utils shared-mime-info appstream xdg-utils
 dpkg-dev fakeroot file librsvg2-bin x11-utils xdotool python3
 openbox tesseract-ocr tesseract-ocr-eng"

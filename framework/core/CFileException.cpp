@@ -57,8 +57,8 @@ int CFileException::OsErrorToException(LONG lOsError)
     case EISDIR:
     case ETXTBSY: return accessDenied;
     case EBADF: return invalidFile;
-    case EBUSY: return sharingViolation;
-    case EWOULDBLOCK: return sharingViolation; // a lock held by someone else
+    case EBUSY:
+    case EWOULDBLOCK: return sharingViolation; // EWOULDBLOCK: a lock held by someone else
     case ENOLCK:
     case EDEADLK: return lockViolation;
     case ENOSPC:

@@ -73,7 +73,10 @@ public:
 
     operator LPCSTR() const { return m_str.c_str(); } // NOLINT: implicit like the framework's
     const char* GetString() const { return m_str.c_str(); }
-    const std::string& str() const { return m_str; }
+    const std::string& str() const
+    {
+        return m_str;
+    } // NOLINT(readability-identifier-naming): as std::ostringstream names it
 
     void Format(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
 

@@ -90,7 +90,7 @@ void FrontCutScan::ParsePage(CString& strPage, CRowList& rowList)
         while (bMoreCells)
             pRow->AddTail(GetNextCell(strPage, &bMoreRows, &bMoreCells));
         rowList.AddTail(pRow.get());
-        pRow.release();
+        static_cast<void>(pRow.release()); // the list owns the row now
     }
     strPage.Empty();
 }

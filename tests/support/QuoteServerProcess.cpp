@@ -46,6 +46,7 @@ QuoteServerProcess::QuoteServerProcess(const std::string& strExe, int nSeed, con
             dup2(fdLog, 2);
         std::vector<std::string> args = { strExe, "--port", "0", "--seed", strSeed };
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
