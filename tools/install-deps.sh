@@ -4,7 +4,9 @@
 # A minimal Debian lacks some that fuller installs bring along: `file`, for
 # one, which CPack needs to fill in the package's library dependencies.
 # openbox, xdotool and tesseract-ocr drive and read the end-to-end tests'
-# windows. systemd's systemd-analyze checks the user units.
+# windows. systemd (systemd-analyze, systemctl) and init-system-helpers
+# (deb-systemd-helper) check the user units and the package's maintainer
+# scripts.
 set -eu
 packages="build-essential cmake ninja-build pkg-config
 qt6-base-dev libcurl4-openssl-dev libglib2.0-dev libcpp-httplib-dev
@@ -12,7 +14,7 @@ googletest libgtest-dev libbenchmark-dev libxml2-dev
 clang libclang-rt-dev xvfb x11-apps imagemagick fonts-dejavu-core
 desktop-file-utils shared-mime-info appstream xdg-utils
 dpkg-dev fakeroot file librsvg2-bin x11-utils xdotool python3
-systemd
+systemd init-system-helpers
 openbox tesseract-ocr tesseract-ocr-eng"
 missing=""
 for p in $packages; do
