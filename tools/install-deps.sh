@@ -5,7 +5,9 @@
 # one, which CPack needs to fill in the package's library dependencies.
 # openbox, xdotool and tesseract-ocr drive and read the end-to-end tests'
 # windows; clang-format and clang-tidy are the checks CI runs
-# (tools/check-format.sh, tools/run-tidy.sh).
+# (tools/check-format.sh, tools/run-tidy.sh). systemd (systemd-analyze,
+# systemctl) and init-system-helpers (deb-systemd-helper) check the user
+# units and the package's maintainer scripts.
 set -eu
 packages="build-essential cmake ninja-build pkg-config
 qt6-base-dev libcurl4-openssl-dev libglib2.0-dev libcpp-httplib-dev
@@ -13,6 +15,7 @@ googletest libgtest-dev libbenchmark-dev libxml2-dev
 clang libclang-rt-dev clang-format clang-tidy xvfb x11-apps imagemagick fonts-dejavu-core
 desktop-file-utils shared-mime-info appstream xdg-utils
 dpkg-dev fakeroot file librsvg2-bin x11-utils xdotool python3
+systemd init-system-helpers
 openbox tesseract-ocr tesseract-ocr-eng"
 missing=""
 for p in $packages; do

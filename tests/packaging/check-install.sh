@@ -98,12 +98,42 @@ if [ -f "$metainfo" ]; then
     if grep -q '@[A-Z_]*@' "$metainfo"; then bad "metainfo holds an unconfigured @VARIABLE@"; fi
 fi
 
-unit=$root/lib/systemd/user/tarvex-quoteserver.service
-if [ -f "$unit" ]; then
-    [ "$(value "$unit" ExecStart)" = "$prefix/bin/tarvex-quoteserver --bind 127.0.0.1" ] \
-        || bad "unit ExecStart is '$(value "$unit" ExecStart)'"
-    if grep -q '@[A-Z_]*@' "$unit"; then bad "unit holds an unconfigured @VARIABLE@"; fi
-    grep -q '^WantedBy=default.target' "$unit" || bad "unit cannot be enabled (no WantedBy=default.target)"
+# The socket is what gets enabled and starts the server on demand. The
+# service must not be enabled on its own (it would take the socket's port at
+# login), yet enabling it, as older instructions said, must enable the socket.
+units=$root/lib/systemd/user
+service=$units/tarvex-quoteserver.service
+socket=$units/tarvex-quoteserver.socket
+if [ -f "$service" ] && [ -f "$socket" ]; then
+    [ "$(value "$service" ExecStart)" = "$prefix/bin/tarvex-quoteserver --bind 127.0.0.1" ] \
+        || bad "service ExecStart is '$(value "$service" ExecStart)'"
+    if grep -qE '^(WantedBy|RequiredBy)=' "$service"; then bad "the service can be enabled on its own: $(grep -E '^(WantedBy|RequiredBy)=' "$service")"; fi
+    [ "$(value "$service" Also)" = tarvex-quoteserver.socket ] || bad "enabling the service does not enable the socket (Also=$(value "$service" Also))"
+    [ "$(value "$socket" ListenStream)" = 127.0.0.1:8642 ] || bad "socket ListenStream is '$(value "$socket" ListenStream)'"
+    [ "$(value "$socket" WantedBy)" = sockets.target ] || bad "socket cannot be enabled (WantedBy=$(value "$socket" WantedBy))"
+    for unit in "$service" "$socket"; do
+        if grep -q '@[A-Z_]*@' "$unit"; then bad "$(basename "$unit") holds an unconfigured @VARIABLE@"; fi
+    done
+    # systemd's own reading of the units, with ExecStart pointed at the staged
+    # program (the one under the prefix is not there yet). It needs a runtime
+    # folder, which run-isolated.sh provides.
+    if command -v systemd-analyze >/dev/null 2>&1; then
+        check=$stage.units
+        rm -rf "$check"
+        mkdir -p "$check"
+        sed "s|^ExecStart=$prefix/|ExecStart=$root/|" "$service" >"$check/tarvex-quoteserver.service"
+        cp "$socket" "$check/"
+        if ! systemd-analyze verify --user "$check/tarvex-quoteserver.socket" "$check/tarvex-quoteserver.service" \
+            >"$check/verify.log" 2>&1; then
+            if grep -q 'Failed to initialize manager' "$check/verify.log"; then
+                echo "note: systemd-analyze cannot run here, the units were not verified: $(cat "$check/verify.log")"
+            else
+                bad "systemd-analyze verify --user: $(cat "$check/verify.log")"
+            fi
+        fi
+    fi
+else
+    bad "the user units are not both installed"
 fi
 
 # Sample pages go out as they are in the sources.
