@@ -150,7 +150,7 @@ void CTarvexDoc::ParsePage()
             while (bMoreCells)
                 pRow->AddTail(scanner.NextCell(&bMoreRows, &bMoreCells));
             m_rowList.AddTail(pRow.get());
-            pRow.release();
+            static_cast<void>(pRow.release());
         }
     } catch (...) {
         // Leave the part not yet consumed, as cutting the front would have.

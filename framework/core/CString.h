@@ -73,10 +73,8 @@ public:
 
     operator LPCSTR() const { return m_str.c_str(); } // NOLINT: implicit like the framework's
     const char* GetString() const { return m_str.c_str(); }
-    const std::string& str() const
-    {
-        return m_str;
-    } // NOLINT(readability-identifier-naming): as std::ostringstream names it
+    // NOLINTNEXTLINE(readability-identifier-naming): named as std::ostringstream names it
+    const std::string& str() const { return m_str; }
 
     void Format(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
 

@@ -5,7 +5,7 @@ namespace {
 // A fixed buffer: recording a failure must not itself be able to fail, even
 // when the failure being recorded is an exhausted heap.
 constexpr std::size_t kMaxText = 256;
-thread_local char t_text[kMaxText] = {};
+thread_local char g_text[kMaxText] = {};
 
 } // namespace
 
@@ -14,9 +14,9 @@ void InternetLastError::Set(const char* text) noexcept
     std::size_t i = 0;
     if (text != nullptr) {
         for (; i + 1 < kMaxText && text[i] != '\0'; ++i)
-            t_text[i] = text[i];
+            g_text[i] = text[i];
     }
-    t_text[i] = '\0';
+    g_text[i] = '\0';
 }
 
 void InternetLastError::Set(const std::string& text) noexcept
@@ -26,10 +26,10 @@ void InternetLastError::Set(const std::string& text) noexcept
 
 void InternetLastError::Clear() noexcept
 {
-    t_text[0] = '\0';
+    g_text[0] = '\0';
 }
 
 const char* InternetLastError::Text() noexcept
 {
-    return t_text;
+    return g_text;
 }

@@ -33,7 +33,7 @@ pid_t SpawnOpener(const QString& pathName)
 
 } // namespace
 
-bool CDesktopOpener::Open(const QString& pathName, std::function<void()> onFailure)
+bool CDesktopOpener::Open(const QString& pathName, const std::function<void()>& onFailure)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr)

@@ -15,7 +15,7 @@ public:
     // Starts the opener on pathName. onFailure runs on the event loop,
     // at most once, never from inside this call. Returns false (and
     // calls nothing) only when no event loop object exists.
-    static bool Open(const QString& pathName, std::function<void()> onFailure);
+    static bool Open(const QString& pathName, const std::function<void()>& onFailure);
 
     // How long an opener is watched for an exit, in milliseconds.
     static int s_nWatchMs;

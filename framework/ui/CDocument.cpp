@@ -107,7 +107,9 @@ bool ResolveSaveTarget(const std::string& path, std::string& target)
             return false;
         }
         link.resize(static_cast<std::size_t>(n));
-        target = (!link.empty() && link[0] == '/') ? link : DirName(target) + "/" + link;
+        if (link.empty() || link[0] != '/')
+            link.insert(0, DirName(target) + '/');
+        target = link;
     }
 }
 

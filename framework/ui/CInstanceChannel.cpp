@@ -151,7 +151,7 @@ QString CInstanceChannel::RuntimeFolder(QString* pError)
     if (xdg.startsWith('/') && IsPrivateFolder(xdg, nullptr))
         return QDir::cleanPath(QFile::decodeName(xdg));
 
-    const QString own = QDir::tempPath() + QStringLiteral("/tarvex-runtime-") + QString::number(::geteuid());
+    QString own = QDir::tempPath() + QStringLiteral("/tarvex-runtime-") + QString::number(::geteuid());
     const QByteArray encoded = QFile::encodeName(own);
     if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
         if (pError)
@@ -251,14 +251,14 @@ std::unique_ptr<CInstanceChannel> CInstanceChannel::Claim(const QString& name, C
 void CInstanceChannel::OnNewConnection()
 {
     while (QLocalSocket* pSocket = m_pServer->nextPendingConnection()) {
-        if (static_cast<int>(m_clients.size()) >= MaxClients || !PeerIsSameUser(pSocket->socketDescriptor())) {
+        if (static_cast<int>(m_clients.size()) >= kMaxClients || !PeerIsSameUser(pSocket->socketDescriptor())) {
             pSocket->abort();
             pSocket->deleteLater();
             continue;
         }
         m_clients.emplace(pSocket, std::make_unique<Client>());
         // A client that stalls must not hold a slot for long.
-        QTimer::singleShot(ReadTimeoutMs, pSocket, [this, pSocket]() { Finish(pSocket); });
+        QTimer::singleShot(kReadTimeoutMs, pSocket, [this, pSocket]() { Finish(pSocket); });
         QObject::connect(pSocket, &QLocalSocket::readyRead, pSocket, [this, pSocket]() { OnReadyRead(pSocket); });
         QObject::connect(pSocket, &QLocalSocket::disconnected, pSocket, [this, pSocket]() { Finish(pSocket); });
         if (pSocket->bytesAvailable() > 0)
@@ -282,8 +282,8 @@ void CInstanceChannel::OnReadyRead(QLocalSocket* pSocket)
         return;
     QByteArray& buffer = it->second->buffer;
     // Never take in more than one byte past the limit.
-    buffer += pSocket->read(MaxMessageBytes + 1 - buffer.size());
-    if (buffer.size() > MaxMessageBytes) {
+    buffer += pSocket->read(kMaxMessageBytes + 1 - buffer.size());
+    if (buffer.size() > kMaxMessageBytes) {
         Finish(pSocket);
         return;
     }
@@ -297,7 +297,7 @@ void CInstanceChannel::OnReadyRead(QLocalSocket* pSocket)
     if (buffer.size() < kHeaderBytes)
         return;
     const quint32 payloadBytes = ReadU32(buffer.constData() + 4);
-    if (payloadBytes > quint32(MaxMessageBytes - kHeaderBytes)) {
+    if (payloadBytes > quint32(kMaxMessageBytes - kHeaderBytes)) {
         Finish(pSocket);
         return;
     }
@@ -319,7 +319,7 @@ void CInstanceChannel::OnReadyRead(QLocalSocket* pSocket)
     }
     const quint32 count = ReadU32(p);
     p += 4;
-    if (count > quint32(bOpen ? MaxPaths : 0)) {
+    if (count > quint32(bOpen ? kMaxPaths : 0)) {
         Finish(pSocket);
         return;
     }
@@ -331,7 +331,7 @@ void CInstanceChannel::OnReadyRead(QLocalSocket* pSocket)
         }
         const quint32 length = ReadU32(p);
         p += 4;
-        if (length == 0 || length > quint32(MaxPathBytes) || quint32(end - p) < length) {
+        if (length == 0 || length > quint32(kMaxPathBytes) || quint32(end - p) < length) {
             Finish(pSocket);
             return;
         }
@@ -414,19 +414,19 @@ bool CInstanceChannel::Send(const char* pMagic, const QString& name, const QStri
 {
     if (pAccepted)
         *pAccepted = 0;
-    if (!IsValidName(name) || absolutePaths.size() > MaxPaths)
+    if (!IsValidName(name) || absolutePaths.size() > kMaxPaths)
         return false;
 
     QByteArray payload;
     AppendU32(payload, static_cast<quint32>(absolutePaths.size()));
     for (const QString& path : absolutePaths) {
         const QByteArray bytes = path.toUtf8();
-        if (bytes.isEmpty() || bytes.size() > MaxPathBytes)
+        if (bytes.isEmpty() || bytes.size() > kMaxPathBytes)
             return false;
         AppendU32(payload, static_cast<quint32>(bytes.size()));
         payload += bytes;
     }
-    if (payload.size() > MaxMessageBytes - kHeaderBytes)
+    if (payload.size() > kMaxMessageBytes - kHeaderBytes)
         return false;
     QByteArray frame(pMagic, 4);
     AppendU32(frame, static_cast<quint32>(payload.size()));

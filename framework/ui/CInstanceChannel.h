@@ -30,8 +30,8 @@
 // connection whose peer (SO_PEERCRED) is another user.
 //
 // The primary serves requests asynchronously on the event loop: a client
-// that sends nothing is dropped after ReadTimeoutMs, a message larger than
-// MaxMessageBytes or carrying more than MaxPaths paths is dropped, and so
+// that sends nothing is dropped after kReadTimeoutMs, a message larger than
+// kMaxMessageBytes or carrying more than kMaxPaths paths is dropped, and so
 // is anything that does not parse; the primary keeps serving others.
 // Only absolute paths of existing regular files reach the handler; the
 // rest of a well-formed request is quietly left out.
@@ -65,11 +65,11 @@ public:
         Unavailable,  // no single-instance service (see the error text)
     };
 
-    static constexpr int MaxMessageBytes = 64 * 1024;
-    static constexpr int MaxPaths = 128;
-    static constexpr int MaxPathBytes = 4096;
-    static constexpr int ReadTimeoutMs = 3000;
-    static constexpr int MaxClients = 16;
+    static constexpr int kMaxMessageBytes = 64 * 1024;
+    static constexpr int kMaxPaths = 128;
+    static constexpr int kMaxPathBytes = 4096;
+    static constexpr int kReadTimeoutMs = 3000;
+    static constexpr int kMaxClients = 16;
 
     using OpenRequestHandler = std::function<void(const QStringList& paths)>;
 
@@ -94,7 +94,7 @@ public:
     // relative ones. Blocks for at most timeoutMs. True when the primary
     // acknowledged the request; *pAccepted then holds how many paths it
     // passed on. False when no primary answered or the request exceeds
-    // MaxPaths, MaxPathBytes per path or MaxMessageBytes.
+    // kMaxPaths, kMaxPathBytes per path or kMaxMessageBytes.
     static bool SendToPrimary(const QString& name, const QStringList& absolutePaths, int timeoutMs = 3000,
                               int* pAccepted = nullptr);
     // Asks the primary of `name` for a new empty page (what a start without

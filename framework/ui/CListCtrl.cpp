@@ -24,7 +24,7 @@ QString ShownText(const char* psz, std::string* pBytes)
     if (!text.contains(QChar::ReplacementCharacter))
         return text;
     QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString checked = strict(QByteArrayView(psz));
+    QString checked = strict(QByteArrayView(psz));
     if (!strict.hasError())
         return checked;
     *pBytes = psz;

@@ -229,7 +229,7 @@ BOOL CProfile::WriteInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue)
 
 CString CProfile::GetString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault) const
 {
-    const CString fallback(lpszDefault);
+    CString fallback(lpszDefault);
     const Cache& cache = Current();
     if (cache.result != LoadResult::Loaded)
         return fallback;

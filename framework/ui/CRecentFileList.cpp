@@ -13,13 +13,12 @@ CString EntryKey(const CString& format, int nIndex)
 {
     // The format holds one %d; built by hand so that no format string
     // from outside reaches printf.
-    CString key = format;
-    const int n = key.Find("%d");
+    const int n = format.Find("%d");
     CString number;
     number.Format("%d", nIndex + 1);
     if (n < 0)
-        return key + number;
-    return key.Left(n) + number + key.Mid(n + 2);
+        return format + number;
+    return format.Left(n) + number + format.Mid(n + 2);
 }
 
 } // namespace
@@ -96,7 +95,7 @@ CString CRecentFileList::AbbreviateName(const CString& path, int nMaxLength)
     const QString full = AfxToQString(path);
     if (full.length() <= nMaxLength)
         return path;
-    const int lastSlash = full.lastIndexOf(u'/');
+    const qsizetype lastSlash = full.lastIndexOf(u'/');
     const QString fileName = full.mid(lastSlash + 1);
     if (lastSlash < 0)
         return path;
@@ -108,7 +107,7 @@ CString CRecentFileList::AbbreviateName(const CString& path, int nMaxLength)
     // Drop folders from the front until the rest fits.
     QString rest = full.mid(root.length());
     for (;;) {
-        const int slash = rest.indexOf(u'/');
+        const qsizetype slash = rest.indexOf(u'/');
         if (slash < 0)
             break;
         rest = rest.mid(slash); // keeps the "/" before the next part

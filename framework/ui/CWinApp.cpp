@@ -328,7 +328,6 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     case CCommandLineInfo::FileDDE:
         // No desktop here sends a file by message afterwards, so a hidden
         // window would stay hidden for good: the window shows, empty.
-        return TRUE;
     case CCommandLineInfo::FileNothing: return TRUE;
     }
     return TRUE;

@@ -297,7 +297,7 @@ TEST(QuoteParser, MatchesCutTheFrontScanOnRandomSoups)
     for (int i = 0; i < 600; ++i) {
         std::string soup = RandomSoup(rng);
         if (i % 3 == 0)
-            soup = "<table>" + soup; // most soups should reach the cell scan
+            soup.insert(0, "<table>"); // most soups should reach the cell scan
         SCOPED_TRACE(::testing::Message() << "soup #" << i << ": " << soup);
         ASSERT_EQ(Parse(soup), FrontCutScan::Parse(soup));
 

@@ -156,7 +156,7 @@ TEST_F(QuoteRetrievalTest, OnlyTheFirst64000BytesAreParsed)
         return std::string(buf);
     };
     const std::size_t rowLength = row(0).size();
-    const std::size_t valueOffset = row(0).find("V");
+    const std::size_t valueOffset = row(0).find('V');
     const std::string start = "<html><body><table>\n";
     const std::size_t want = 64000 - start.size() - valueOffset - 10;
     const int k = static_cast<int>(want / rowLength);

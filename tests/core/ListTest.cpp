@@ -125,6 +125,7 @@ TEST(CStringListTest, NodesAreReusedOverManyCycles)
 TEST(CObListTest, HoldsPointersWithoutOwningThem)
 {
     std::vector<std::unique_ptr<Item>> items;
+    items.reserve(25);
     for (int i = 0; i < 25; ++i)
         items.push_back(std::make_unique<Item>(i));
 

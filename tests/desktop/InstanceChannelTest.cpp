@@ -121,7 +121,7 @@ protected:
 
     QString MakeFile(const QString& relative)
     {
-        const QString path = m_files.filePath(relative);
+        QString path = m_files.filePath(relative);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("3\n");
@@ -219,7 +219,7 @@ TEST_F(InstanceChannelTest, SendingWithoutPrimaryOrBeyondTheLimitsFails)
     auto primary = ClaimPrimary();
     ASSERT_TRUE(primary);
     QStringList many;
-    for (int i = 0; i <= CInstanceChannel::MaxPaths; ++i)
+    for (int i = 0; i <= CInstanceChannel::kMaxPaths; ++i)
         many << file;
     EXPECT_FALSE(CInstanceChannel::SendToPrimary(m_name, many, 1000));
     EXPECT_FALSE(
@@ -243,7 +243,7 @@ TEST_F(InstanceChannelTest, MalformedMessagesAreDroppedAndThePrimaryKeepsServing
     overLimit += QByteArray(70000, 'x');
     QByteArray tooManyPaths("TVX1");
     AppendU32(tooManyPaths, 4);
-    AppendU32(tooManyPaths, CInstanceChannel::MaxPaths + 1);
+    AppendU32(tooManyPaths, CInstanceChannel::kMaxPaths + 1);
     QByteArray pathPastEnd = Frame({ file });
     pathPastEnd[11] = static_cast<char>(pathPastEnd.at(11) + 1); // count 2, one path
     QByteArray lengthPastEnd("TVX1");
@@ -327,7 +327,7 @@ TEST_F(InstanceChannelTest, SilentClientsAreDroppedWithoutBlockingOthers)
             return silent.state() == QLocalSocket::UnconnectedState
                    && halfHeader.state() == QLocalSocket::UnconnectedState;
         },
-        CInstanceChannel::ReadTimeoutMs + 10000));
+        CInstanceChannel::kReadTimeoutMs + 10000));
     EXPECT_EQ(m_requests.size(), 1);
 }
 

@@ -202,7 +202,7 @@ TEST_F(NetFaultTest, BodiesOfEveryFramingAndStatusAreParsed)
 TEST_F(NetFaultTest, TenMegabyteReplyIsParsedOnlyToItsFirst64000Bytes)
 {
     std::string body = "<html><body><table>\n";
-    for (int i = 0; body.size() < 10u * 1024 * 1024; ++i)
+    for (int i = 0; body.size() < std::size_t{ 10 } * 1024 * 1024; ++i)
         body += "<tr><td>S" + std::to_string(i) + "</td><td>" + std::to_string(i * 7) + "</td></tr>\n";
     body += "</table></body></html>";
 

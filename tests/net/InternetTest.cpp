@@ -20,17 +20,17 @@ const DWORD kFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INT
 class Handle {
 public:
     explicit Handle(HINTERNET h = nullptr) : m_h(h) {}
-    ~Handle() { reset(); }
+    ~Handle() { Reset(); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
-    HINTERNET get() const { return m_h; }
-    HINTERNET release()
+    HINTERNET Get() const { return m_h; }
+    HINTERNET Release()
     {
         HINTERNET h = m_h;
         m_h = nullptr;
         return h;
     }
-    void reset(HINTERNET h = nullptr)
+    void Reset(HINTERNET h = nullptr)
     {
         if (m_h != nullptr)
             InternetCloseHandle(m_h);
@@ -42,22 +42,22 @@ private:
     HINTERNET m_h;
 };
 
-HINTERNET openRoot()
+HINTERNET OpenRoot()
 {
     return InternetOpenA("Tarvex", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
 }
 
-HINTERNET openUrl(HINTERNET root, const std::string& url, const char* headers = nullptr, DWORD headersLength = 0)
+HINTERNET OpenUrl(HINTERNET root, const std::string& url, const char* headers = nullptr, DWORD headersLength = 0)
 {
     return InternetOpenUrlA(root, url.c_str(), headers, headersLength, kFlags, 0);
 }
 
-void setRequestTimeout(HINTERNET root, DWORD ms)
+void SetRequestTimeout(HINTERNET root, DWORD ms)
 {
     ASSERT_TRUE(InternetSetOptionA(root, INTERNET_OPTION_REQUEST_TIMEOUT, &ms, sizeof ms));
 }
 
-std::string pattern(std::size_t size)
+std::string Pattern(std::size_t size)
 {
     std::string s(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
@@ -66,7 +66,7 @@ std::string pattern(std::size_t size)
 }
 
 // Reads the whole body in reads of `chunk` bytes; false when a read fails.
-bool readAll(HINTERNET file, std::string& body, DWORD chunk = 64000)
+bool ReadAll(HINTERNET file, std::string& body, DWORD chunk = 64000)
 {
     body.clear();
     std::vector<char> buffer(chunk);
@@ -83,7 +83,7 @@ bool readAll(HINTERNET file, std::string& body, DWORD chunk = 64000)
     return false;
 }
 
-std::string headerPart(const std::string& head)
+std::string HeaderPart(const std::string& head)
 {
     const std::size_t lineEnd = head.find("\r\n");
     return lineEnd == std::string::npos ? std::string() : head.substr(lineEnd + 2);
@@ -93,21 +93,21 @@ std::string headerPart(const std::string& head)
 
 TEST(InternetHandles, DefaultBoundsAreTheDocumentedOnes)
 {
-    Handle root(openRoot());
+    Handle root(OpenRoot());
     ASSERT_TRUE(root);
     DWORD value = 0;
     DWORD size = sizeof value;
-    ASSERT_TRUE(InternetQueryOptionA(root.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &value, &size));
+    ASSERT_TRUE(InternetQueryOptionA(root.Get(), INTERNET_OPTION_CONNECT_TIMEOUT, &value, &size));
     EXPECT_EQ(value, 10000u);
     EXPECT_EQ(value, INTERNET_DEFAULT_CONNECT_TIMEOUT_MS);
-    ASSERT_TRUE(InternetQueryOptionA(root.get(), INTERNET_OPTION_REQUEST_TIMEOUT, &value, &size));
+    ASSERT_TRUE(InternetQueryOptionA(root.Get(), INTERNET_OPTION_REQUEST_TIMEOUT, &value, &size));
     EXPECT_EQ(value, 30000u);
     EXPECT_EQ(value, INTERNET_DEFAULT_REQUEST_TIMEOUT_MS);
 
     // A bound cannot be switched off.
     DWORD zero = 0;
-    EXPECT_FALSE(InternetSetOptionA(root.get(), INTERNET_OPTION_REQUEST_TIMEOUT, &zero, sizeof zero));
-    ASSERT_TRUE(InternetQueryOptionA(root.get(), INTERNET_OPTION_REQUEST_TIMEOUT, &value, &size));
+    EXPECT_FALSE(InternetSetOptionA(root.Get(), INTERNET_OPTION_REQUEST_TIMEOUT, &zero, sizeof zero));
+    ASSERT_TRUE(InternetQueryOptionA(root.Get(), INTERNET_OPTION_REQUEST_TIMEOUT, &value, &size));
     EXPECT_EQ(value, 30000u);
 }
 
@@ -119,7 +119,7 @@ TEST(InternetHandles, InvalidHandlesAreRefusedNotUsed)
     EXPECT_FALSE(InternetReadFile(nullptr, buffer, sizeof buffer, &n));
     EXPECT_EQ(n, 0u);
 
-    HINTERNET root = openRoot();
+    HINTERNET root = OpenRoot();
     ASSERT_NE(root, nullptr);
     // A root handle is not something to read from.
     EXPECT_FALSE(InternetReadFile(root, buffer, sizeof buffer, &n));
@@ -132,50 +132,50 @@ TEST(InternetHandles, InvalidHandlesAreRefusedNotUsed)
 
 TEST(InternetRead, BodyReadInPiecesOfAnySize)
 {
-    const std::string body = pattern(1000);
+    const std::string body = Pattern(1000);
     LoopbackServer server(
         LoopbackServer::Answering([&](const std::string&) { return LoopbackServer::Reply(200, body); }));
-    Handle root(openRoot());
-    Handle file(openUrl(root.get(), server.Url("/q")));
+    Handle root(OpenRoot());
+    Handle file(OpenUrl(root.Get(), server.Url("/q")));
     ASSERT_TRUE(file) << InternetGetLastErrorText();
 
     std::string got;
     char buffer[600];
     for (DWORD size : { 1u, 7u, 100u, 600u, 600u }) {
         DWORD n = 0;
-        ASSERT_TRUE(InternetReadFile(file.get(), buffer, size, &n));
+        ASSERT_TRUE(InternetReadFile(file.Get(), buffer, size, &n));
         got.append(buffer, n);
     }
     EXPECT_EQ(got, body);
     DWORD n = 99;
-    EXPECT_TRUE(InternetReadFile(file.get(), buffer, sizeof buffer, &n));
+    EXPECT_TRUE(InternetReadFile(file.Get(), buffer, sizeof buffer, &n));
     EXPECT_EQ(n, 0u);
-    EXPECT_TRUE(InternetReadFile(file.get(), buffer, 0, &n));
+    EXPECT_TRUE(InternetReadFile(file.Get(), buffer, 0, &n));
     EXPECT_EQ(n, 0u);
 }
 
 TEST(InternetRead, OneReadOf64000GivesExactlyTheFirst64000Bytes)
 {
-    const std::string body = pattern(150000);
+    const std::string body = Pattern(150000);
     LoopbackServer server(
         LoopbackServer::Answering([&](const std::string&) { return LoopbackServer::Reply(200, body); }));
-    Handle root(openRoot());
-    Handle file(openUrl(root.get(), server.Url("/q")));
+    Handle root(OpenRoot());
+    Handle file(OpenUrl(root.Get(), server.Url("/q")));
     ASSERT_TRUE(file) << InternetGetLastErrorText();
     std::vector<char> buffer(64000);
     DWORD n = 0;
-    ASSERT_TRUE(InternetReadFile(file.get(), buffer.data(), 64000, &n));
+    ASSERT_TRUE(InternetReadFile(file.Get(), buffer.data(), 64000, &n));
     ASSERT_EQ(n, 64000u);
     EXPECT_EQ(std::string(buffer.data(), n), body.substr(0, 64000));
     // The rest is still there, in order, for whoever asks.
     std::string rest;
-    ASSERT_TRUE(readAll(file.get(), rest, 5000));
+    ASSERT_TRUE(ReadAll(file.Get(), rest, 5000));
     EXPECT_EQ(rest, body.substr(64000));
 }
 
 TEST(InternetRead, BodyFramingsAndStatusesAllReadTheSame)
 {
-    const std::string text = pattern(3000);
+    const std::string text = Pattern(3000);
     struct Case {
         const char* name;
         std::string reply;
@@ -203,18 +203,18 @@ TEST(InternetRead, BodyFramingsAndStatusesAllReadTheSame)
             if (connection.ReadRequest(head))
                 connection.Send(c.reply);
         });
-        Handle root(openRoot());
-        Handle file(openUrl(root.get(), server.Url("/q")));
+        Handle root(OpenRoot());
+        Handle file(OpenUrl(root.Get(), server.Url("/q")));
         ASSERT_TRUE(file) << InternetGetLastErrorText();
         std::string body;
-        EXPECT_TRUE(readAll(file.get(), body));
+        EXPECT_TRUE(ReadAll(file.Get(), body));
         EXPECT_EQ(body, c.body);
     }
 }
 
 TEST(InternetRead, BodyCutOffByTheServerFails)
 {
-    const std::string text = pattern(1000);
+    const std::string text = Pattern(1000);
     const std::vector<std::string> replies = {
         "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + text,
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3e8\r\n" + text + "\r\n100\r\nabc",
@@ -227,12 +227,12 @@ TEST(InternetRead, BodyCutOffByTheServerFails)
             if (connection.ReadRequest(head))
                 connection.Send(reply);
         });
-        Handle root(openRoot());
-        Handle file(openUrl(root.get(), server.Url("/q")));
+        Handle root(OpenRoot());
+        Handle file(OpenUrl(root.Get(), server.Url("/q")));
         ASSERT_TRUE(file) << "the reply's headers did arrive: " << InternetGetLastErrorText();
         std::vector<char> buffer(64000);
         DWORD n = 0;
-        EXPECT_FALSE(InternetReadFile(file.get(), buffer.data(), 64000, &n));
+        EXPECT_FALSE(InternetReadFile(file.Get(), buffer.data(), 64000, &n));
         EXPECT_STRNE(InternetGetLastErrorText(), "");
     }
 }
@@ -249,18 +249,18 @@ TEST(InternetOpen, RedirectsAreFollowedUpToFive)
         }
         return LoopbackServer::Reply(301, "loop", "Location: /loop\r\n");
     }));
-    Handle root(openRoot());
+    Handle root(OpenRoot());
     {
         // /hop1 .. /hop5 then /final: five redirects.
-        Handle file(openUrl(root.get(), server.Url("/hop1")));
+        Handle file(OpenUrl(root.Get(), server.Url("/hop1")));
         ASSERT_TRUE(file) << InternetGetLastErrorText();
         std::string body;
-        ASSERT_TRUE(readAll(file.get(), body));
+        ASSERT_TRUE(ReadAll(file.Get(), body));
         EXPECT_EQ(body, "arrived");
     }
     {
         // A redirect loop ends in failure, not in an endless request.
-        Handle file(openUrl(root.get(), server.Url("/loop")));
+        Handle file(OpenUrl(root.Get(), server.Url("/loop")));
         EXPECT_FALSE(file);
     }
 }
@@ -268,7 +268,7 @@ TEST(InternetOpen, RedirectsAreFollowedUpToFive)
 TEST(InternetOpen, FailsWithoutAServerOrAUsableUrl)
 {
     RefusingPort refusing;
-    Handle root(openRoot());
+    Handle root(OpenRoot());
     const std::string refused = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/cgi-bin/squote.exe";
     const std::vector<std::string> urls = {
         refused,
@@ -283,11 +283,11 @@ TEST(InternetOpen, FailsWithoutAServerOrAUsableUrl)
     };
     for (const std::string& url : urls) {
         SCOPED_TRACE(url);
-        Handle file(openUrl(root.get(), url));
+        Handle file(OpenUrl(root.Get(), url));
         EXPECT_FALSE(file);
         EXPECT_STRNE(InternetGetLastErrorText(), "");
     }
-    EXPECT_EQ(InternetOpenUrlA(root.get(), nullptr, nullptr, 0, kFlags, 0), nullptr);
+    EXPECT_EQ(InternetOpenUrlA(root.Get(), nullptr, nullptr, 0, kFlags, 0), nullptr);
 }
 
 TEST(InternetOpen, ServerThatNeverAnswersFailsWithinTheBound)
@@ -297,10 +297,10 @@ TEST(InternetOpen, ServerThatNeverAnswersFailsWithinTheBound)
         if (connection.ReadRequest(head))
             connection.Idle(20000);
     });
-    Handle root(openRoot());
-    setRequestTimeout(root.get(), 1200);
+    Handle root(OpenRoot());
+    SetRequestTimeout(root.Get(), 1200);
     const auto start = std::chrono::steady_clock::now();
-    Handle file(openUrl(root.get(), server.Url("/q")));
+    Handle file(OpenUrl(root.Get(), server.Url("/q")));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(file);
     // Generous: only shows the bound is the one set, not the 30 s default.
@@ -327,14 +327,14 @@ TEST(InternetRead, BodyThatStallsOrTricklesFailsWithinTheBound)
                     return;
             }
         });
-        Handle root(openRoot());
-        setRequestTimeout(root.get(), 1500);
-        Handle file(openUrl(root.get(), server.Url("/q")));
+        Handle root(OpenRoot());
+        SetRequestTimeout(root.Get(), 1500);
+        Handle file(OpenUrl(root.Get(), server.Url("/q")));
         ASSERT_TRUE(file) << InternetGetLastErrorText();
         std::vector<char> buffer(64000);
         DWORD n = 0;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(InternetReadFile(file.get(), buffer.data(), 64000, &n));
+        EXPECT_FALSE(InternetReadFile(file.Get(), buffer.data(), 64000, &n));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
 }
@@ -343,35 +343,35 @@ TEST(InternetOpen, SendsTheAgentAndOnlyHeaderLinesOfTheHeaderText)
 {
     LoopbackServer server(
         LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, "ok"); }));
-    Handle root(openRoot());
+    Handle root(OpenRoot());
     // The program passes its query string as header text, with its length.
     const std::string query = "SOURCE=msn&format=fraction&tables=table&TICKER=ABC+XYZ";
     const std::string url = server.Url("/cgi-bin/squote.exe?" + query);
-    Handle first(openUrl(root.get(), url, query.c_str(), static_cast<DWORD>(query.size())));
+    Handle first(OpenUrl(root.Get(), url, query.c_str(), static_cast<DWORD>(query.size())));
     ASSERT_TRUE(first) << InternetGetLastErrorText();
-    first.reset();
+    first.Reset();
 
     const char* text = "X-Quote-Test: yes\r\nnot a header line\r\nBad Name: no\r\n"
                        "X-Control: a\x01z\nX-Empty:\nX-Last:   two words  ";
-    Handle second(openUrl(root.get(), server.Url("/two"), text, static_cast<DWORD>(-1)));
+    Handle second(OpenUrl(root.Get(), server.Url("/two"), text, static_cast<DWORD>(-1)));
     ASSERT_TRUE(second) << InternetGetLastErrorText();
-    second.reset();
+    second.Reset();
 
     // The length counts: what lies beyond it is not looked at.
     const char* cut = "X-Kept: 1\r\nX-Beyond: 2";
-    Handle third(openUrl(root.get(), server.Url("/three"), cut, 9));
+    Handle third(OpenUrl(root.Get(), server.Url("/three"), cut, 9));
     ASSERT_TRUE(third) << InternetGetLastErrorText();
-    third.reset();
+    third.Reset();
 
     const std::vector<std::string> heads = server.Requests();
     ASSERT_EQ(heads.size(), 3u);
     EXPECT_EQ(heads[0].rfind("GET /cgi-bin/squote.exe?" + query + " HTTP/1.1\r\n", 0), 0u) << heads[0];
     EXPECT_NE(heads[0].find("\r\nUser-Agent: Tarvex\r\n"), std::string::npos) << heads[0];
-    EXPECT_EQ(headerPart(heads[0]).find("SOURCE="), std::string::npos) << heads[0];
+    EXPECT_EQ(HeaderPart(heads[0]).find("SOURCE="), std::string::npos) << heads[0];
     // RELOAD keeps caches on the way out of it as well.
     EXPECT_NE(heads[0].find("\r\nCache-Control: no-cache\r\n"), std::string::npos) << heads[0];
 
-    const std::string h = headerPart(heads[1]);
+    const std::string h = HeaderPart(heads[1]);
     EXPECT_NE(h.find("X-Quote-Test: yes\r\n"), std::string::npos) << h;
     EXPECT_NE(h.find("X-Empty:"), std::string::npos) << h;
     EXPECT_NE(h.find("X-Last: two words\r\n"), std::string::npos) << h;
@@ -387,10 +387,10 @@ TEST(InternetOpen, BytesAUrlCannotHoldAreSentEncoded)
 {
     LoopbackServer server(
         LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, "ok"); }));
-    Handle root(openRoot());
-    Handle file(openUrl(root.get(), server.Url("/cgi-bin/squote.exe?TICKER=A B+C&D+\xC9T")));
+    Handle root(OpenRoot());
+    Handle file(OpenUrl(root.Get(), server.Url("/cgi-bin/squote.exe?TICKER=A B+C&D+\xC9T")));
     ASSERT_TRUE(file) << InternetGetLastErrorText();
-    file.reset();
+    file.Reset();
     const std::vector<std::string> heads = server.Requests();
     ASSERT_EQ(heads.size(), 1u);
     EXPECT_EQ(heads[0].rfind("GET /cgi-bin/squote.exe?TICKER=A%20B+C&D+%C9T HTTP/1.1\r\n", 0), 0u) << heads[0];
@@ -402,12 +402,12 @@ TEST(InternetOpen, ProxyFromTheEnvironmentIsUsed)
         LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, "via proxy"); }));
     const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.Port());
     ASSERT_EQ(setenv("http_proxy", proxyUrl.c_str(), 1), 0);
-    Handle root(openRoot());
-    Handle file(openUrl(root.get(), "http://quotes.example/cgi-bin/squote.exe?TICKER=ABC"));
+    Handle root(OpenRoot());
+    Handle file(OpenUrl(root.Get(), "http://quotes.example/cgi-bin/squote.exe?TICKER=ABC"));
     unsetenv("http_proxy");
     ASSERT_TRUE(file) << InternetGetLastErrorText();
     std::string body;
-    ASSERT_TRUE(readAll(file.get(), body));
+    ASSERT_TRUE(ReadAll(file.Get(), body));
     EXPECT_EQ(body, "via proxy");
     const std::vector<std::string> heads = proxy.Requests();
     ASSERT_EQ(heads.size(), 1u);
@@ -417,18 +417,18 @@ TEST(InternetOpen, ProxyFromTheEnvironmentIsUsed)
 
 TEST(InternetConnections, ReadRepliesShareOneConnectionAndHalfReadOnesDoNot)
 {
-    const std::string big = pattern(200000);
+    const std::string big = Pattern(200000);
     LoopbackServer server(LoopbackServer::Answering([&](const std::string& head) {
         if (head.rfind("GET /big ", 0) == 0)
             return LoopbackServer::Reply(200, big);
         return LoopbackServer::Reply(200, head.substr(4, head.find(' ', 4) - 4));
     }));
-    Handle root(openRoot());
+    Handle root(OpenRoot());
     for (const char* path : { "/one", "/two" }) {
-        Handle file(openUrl(root.get(), server.Url(path)));
+        Handle file(OpenUrl(root.Get(), server.Url(path)));
         ASSERT_TRUE(file) << InternetGetLastErrorText();
         std::string body;
-        ASSERT_TRUE(readAll(file.get(), body));
+        ASSERT_TRUE(ReadAll(file.Get(), body));
         EXPECT_EQ(body, path);
     }
     EXPECT_EQ(server.Connections(), 1);
@@ -436,31 +436,31 @@ TEST(InternetConnections, ReadRepliesShareOneConnectionAndHalfReadOnesDoNot)
     {
         // Left half-read: the next request must not find the rest of this
         // reply in front of its own.
-        Handle file(openUrl(root.get(), server.Url("/big")));
+        Handle file(OpenUrl(root.Get(), server.Url("/big")));
         ASSERT_TRUE(file) << InternetGetLastErrorText();
         std::vector<char> buffer(1000);
         DWORD n = 0;
-        ASSERT_TRUE(InternetReadFile(file.get(), buffer.data(), 1000, &n));
+        ASSERT_TRUE(InternetReadFile(file.Get(), buffer.data(), 1000, &n));
         EXPECT_EQ(n, 1000u);
     }
-    Handle file(openUrl(root.get(), server.Url("/three")));
+    Handle file(OpenUrl(root.Get(), server.Url("/three")));
     ASSERT_TRUE(file) << InternetGetLastErrorText();
     std::string body;
-    ASSERT_TRUE(readAll(file.get(), body));
+    ASSERT_TRUE(ReadAll(file.Get(), body));
     EXPECT_EQ(body, "/three");
     EXPECT_EQ(server.Connections(), 2);
 }
 
 TEST(InternetConnections, HugeReplyIsNotFetchedBeyondWhatIsRead)
 {
-    const std::size_t total = 10 * 1024 * 1024;
+    const std::size_t total = std::size_t{ 10 } * 1024 * 1024;
     std::atomic<bool> sentAll{ false };
     LoopbackServer server([&](LoopbackServer::Connection& connection) {
         connection.SetSendBuffer(64 * 1024);
         std::string head;
         if (!connection.ReadRequest(head))
             return;
-        const std::string block = pattern(65536);
+        const std::string block = Pattern(65536);
         if (!connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n"))
             return;
         for (std::size_t sent = 0; sent < total; sent += block.size()) {
@@ -469,28 +469,28 @@ TEST(InternetConnections, HugeReplyIsNotFetchedBeyondWhatIsRead)
         }
         sentAll = true;
     });
-    Handle root(openRoot());
-    Handle file(openUrl(root.get(), server.Url("/huge")));
+    Handle root(OpenRoot());
+    Handle file(OpenUrl(root.Get(), server.Url("/huge")));
     ASSERT_TRUE(file) << InternetGetLastErrorText();
     std::vector<char> buffer(64000);
     DWORD n = 0;
-    ASSERT_TRUE(InternetReadFile(file.get(), buffer.data(), 64000, &n));
+    ASSERT_TRUE(InternetReadFile(file.Get(), buffer.data(), 64000, &n));
     ASSERT_EQ(n, 64000u);
-    EXPECT_EQ(std::string(buffer.data(), 100), pattern(65536).substr(0, 100));
+    EXPECT_EQ(std::string(buffer.data(), 100), Pattern(65536).substr(0, 100));
     // Give a layer that kept reading ahead the time to show it.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_LT(server.BytesSent(), total / 2);
-    file.reset();
+    file.Reset();
     EXPECT_FALSE(sentAll.load());
 }
 
 TEST(InternetHandles, ClosingTheRootClosesItsUrlHandles)
 {
     LoopbackServer server(
-        LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, pattern(100000)); }));
-    HINTERNET root = openRoot();
+        LoopbackServer::Answering([](const std::string&) { return LoopbackServer::Reply(200, Pattern(100000)); }));
+    HINTERNET root = OpenRoot();
     ASSERT_NE(root, nullptr);
-    HINTERNET file = openUrl(root, server.Url("/q"));
+    HINTERNET file = OpenUrl(root, server.Url("/q"));
     ASSERT_NE(file, nullptr) << InternetGetLastErrorText();
     EXPECT_TRUE(InternetCloseHandle(root));
     char buffer[100];

@@ -41,7 +41,7 @@ std::string StartedProgram::Path(const std::string& name) const
 
 std::string StartedProgram::WritePage(const std::string& name, const Strings& tickers)
 {
-    const std::string path = Path(name);
+    std::string path = Path(name);
     EXPECT_TRUE(PageFile::Write(path, tickers));
     return path;
 }

@@ -145,6 +145,7 @@ protected:
         std::vector<std::string> storage = { "tarvex" };
         storage.insert(storage.end(), args.begin(), args.end());
         std::vector<char*> argv;
+        argv.reserve(storage.size() + 1);
         for (std::string& s : storage)
             argv.push_back(s.data());
         argv.push_back(nullptr);
@@ -153,7 +154,7 @@ protected:
 
     std::string WritePage(const char* name, const std::vector<std::string>& tickers)
     {
-        const std::string path = (dir.path() + "/" + name).toStdString();
+        std::string path = (dir.path() + "/" + name).toStdString();
         EXPECT_TRUE(PageFile::Write(path, tickers));
         return path;
     }

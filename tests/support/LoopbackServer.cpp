@@ -166,7 +166,7 @@ LoopbackServer::~LoopbackServer()
     close(m_listenFd);
 }
 
-LoopbackServer::Script LoopbackServer::Answering(Responder respond)
+LoopbackServer::Script LoopbackServer::Answering(const Responder& respond)
 {
     return [respond](Connection& connection) {
         std::string head;

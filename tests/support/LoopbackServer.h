@@ -55,7 +55,7 @@ public:
 
     // A script that answers every request on a connection (keep-alive) with
     // what respond returns for it.
-    static Script Answering(Responder respond);
+    static Script Answering(const Responder& respond);
     // A reply "HTTP/1.1 <status>" with a Content-Length.
     static std::string Reply(int status, const std::string& body, const std::string& extraHeaders = "");
 

@@ -145,7 +145,7 @@ std::string RequestTarget(const std::string& head)
 
 std::string SymbolsOf(const std::string& head)
 {
-    const std::string target = RequestTarget(head);
+    std::string target = RequestTarget(head);
     const std::string expected = "/cgi-bin/squote.exe?SOURCE=msn&format=fraction&tables=table&TICKER=";
     if (target.compare(0, expected.size(), expected) != 0)
         return target;

@@ -461,7 +461,7 @@ TEST_F(FrameFixture, TileStacksThePagesEachAsWideAsTheArea)
         EXPECT_EQ(sub->x(), 0);
         EXPECT_EQ(sub->width(), room.width());
         EXPECT_EQ(sub->y(), top);
-        EXPECT_NEAR(sub->height(), room.height() / 3, 1);
+        EXPECT_NEAR(sub->height(), room.height() / 3.0, 1);
         top = sub->geometry().bottom() + 1;
     }
     EXPECT_EQ(top, room.height());
