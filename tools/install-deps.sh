@@ -4,10 +4,11 @@
 # A minimal Debian lacks some that fuller installs bring along: `file`, for
 # one, which CPack needs to fill in the package's library dependencies.
 # openbox, xdotool and tesseract-ocr drive and read the end-to-end tests'
-# windows.
+# windows. systemd brings systemd-socket-activate, with which the quote
+# server's tests hand it a listening socket.
 set -eu
 packages="build-essential cmake ninja-build pkg-config
-qt6-base-dev libcurl4-openssl-dev libglib2.0-dev libcpp-httplib-dev
+qt6-base-dev libcurl4-openssl-dev libglib2.0-dev libboost-dev libsystemd-dev systemd
 googletest libgtest-dev libbenchmark-dev libxml2-dev
 clang libclang-rt-dev xvfb x11-apps imagemagick fonts-dejavu-core
 desktop-file-utils shared-mime-info appstream xdg-utils
