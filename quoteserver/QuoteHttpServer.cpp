@@ -68,6 +68,8 @@ struct QuoteHttpServer::Machinery {
     explicit Machinery(asio::io_context& loop) : acceptor(loop), acceptRetry(loop), idleExit(loop), stopGrace(loop) {}
 
     tcp::acceptor acceptor;
+    // Accepted while every connection was busy, served once there is room.
+    std::optional<tcp::socket> waiting;
     asio::steady_timer acceptRetry;
     asio::steady_timer idleExit;
     asio::steady_timer stopGrace;
@@ -98,7 +100,16 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    void Start() { WaitForRequest(); }
+    static void Open(QuoteHttpServer& server, tcp::socket socket)
+    {
+        error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        const tcp::endpoint remote = socket.remote_endpoint(ignored);
+        auto connection = std::make_shared<Connection>(server, std::move(socket), remote.address().to_string());
+        server.m_connections.insert(connection.get());
+        server.m_machinery->idleExit.cancel();
+        connection->WaitForRequest();
+    }
 
     // A stop closes what has no reply owed; the rest see m_stopping.
     void OnStop()
@@ -437,15 +448,8 @@ void QuoteHttpServer::Stop()
 void QuoteHttpServer::Accept()
 {
     tcp::acceptor& acceptor = m_machinery->acceptor;
-    if (m_stopping || !acceptor.is_open())
+    if (m_stopping || m_acceptPaused || !acceptor.is_open())
         return;
-    if (m_connections.size() >= m_limits.maxConnections && m_idle.empty()) {
-        // Every connection is busy with a request: new ones wait in the
-        // listen backlog until one closes or falls idle.
-        m_acceptPaused = true;
-        return;
-    }
-    m_acceptPaused = false;
     acceptor.async_accept([this](const error_code& ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || m_stopping)
             return;
@@ -459,21 +463,31 @@ void QuoteHttpServer::Accept()
             return;
         }
         if (m_connections.size() >= m_limits.maxConnections && !EvictOldestIdle()) {
-            // The last idle connection went busy between the accept and now.
-            error_code ignored;
-            socket.close(ignored);
-            Accept();
+            // Every connection is in the middle of a request. This one waits
+            // for room, and the ones after it in the listen backlog.
+            m_machinery->waiting.emplace(std::move(socket));
+            m_acceptPaused = true;
             return;
         }
-        error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
-        const tcp::endpoint remote = socket.remote_endpoint(ignored);
-        auto connection = std::make_shared<Connection>(*this, std::move(socket), remote.address().to_string());
-        m_connections.insert(connection.get());
-        m_machinery->idleExit.cancel();
-        connection->Start();
+        Connection::Open(*this, std::move(socket));
         Accept();
     });
+}
+
+void QuoteHttpServer::ResumeAccept()
+{
+    if (!m_acceptPaused || m_stopping)
+        return;
+    if (m_connections.size() >= m_limits.maxConnections && !EvictOldestIdle())
+        return;
+    m_acceptPaused = false;
+    std::optional<tcp::socket>& waiting = m_machinery->waiting;
+    if (waiting) {
+        tcp::socket socket = std::move(*waiting);
+        waiting.reset();
+        Connection::Open(*this, std::move(socket));
+    }
+    Accept();
 }
 
 void QuoteHttpServer::RetryAcceptLater()
@@ -499,8 +513,15 @@ void QuoteHttpServer::BecameIdle(Connection& connection)
         connection.m_idleEntry = m_idle.insert(m_idle.end(), &connection);
         connection.m_listedIdle = true;
     }
+    ResumeAcceptSoon();
+}
+
+void QuoteHttpServer::ResumeAcceptSoon()
+{
+    // Posted: the connection that made room is in the middle of its own
+    // bookkeeping, and may be the one the waiting connection evicts.
     if (m_acceptPaused)
-        Accept();
+        asio::post(*m_loop, [this] { ResumeAccept(); });
 }
 
 void QuoteHttpServer::BecameBusy(Connection& connection)
@@ -520,8 +541,7 @@ void QuoteHttpServer::Forget(Connection& connection)
             m_machinery->stopGrace.cancel();
         return;
     }
-    if (m_acceptPaused)
-        Accept();
+    ResumeAcceptSoon();
     if (m_connections.empty())
         ArmIdleExit();
 }
@@ -546,6 +566,7 @@ void QuoteHttpServer::BeginStop()
     m_stopping = true;
     error_code ignored;
     m_machinery->acceptor.close(ignored);
+    m_machinery->waiting.reset();
     m_machinery->acceptRetry.cancel();
     m_machinery->idleExit.cancel();
     const std::vector<Connection*> open(m_connections.begin(), m_connections.end());

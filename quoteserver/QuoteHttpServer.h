@@ -80,6 +80,8 @@ private:
     class Connection;
 
     void Accept();
+    void ResumeAccept();
+    void ResumeAcceptSoon();
     void RetryAcceptLater();
     bool EvictOldestIdle();
     void BecameIdle(Connection& connection);

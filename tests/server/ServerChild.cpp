@@ -62,10 +62,8 @@ ServerChild::~ServerChild()
 }
 
 ServerChild::ServerChild(ServerChild&& other) noexcept
-    : m_pid(std::exchange(other.m_pid, -1)),
-      m_out(std::exchange(other.m_out, -1)),
-      m_errorFile(std::exchange(other.m_errorFile, std::string())),
-      m_reaped(other.m_reaped)
+    : m_pid(std::exchange(other.m_pid, -1)), m_out(std::exchange(other.m_out, -1)),
+      m_errorFile(std::exchange(other.m_errorFile, std::string())), m_reaped(other.m_reaped)
 {
 }
 
