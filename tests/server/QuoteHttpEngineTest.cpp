@@ -56,10 +56,7 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds b
 class RunningEngine {
 public:
     explicit RunningEngine(const QuoteHttpLimits& limits, QuoteHttpServer::Handler handler = nullptr)
-        : m_logFile(std::fopen("/dev/null", "w")),
-          m_market(3),
-          m_service(m_market),
-          m_log(m_logFile),
+        : m_logFile(std::fopen("/dev/null", "w")), m_market(3), m_service(m_market), m_log(m_logFile),
           m_engine(handler ? std::make_unique<QuoteHttpServer>(std::move(handler), m_log, limits)
                            : std::make_unique<QuoteHttpServer>(m_service, m_log, limits))
     {
@@ -316,8 +313,12 @@ TEST(QuoteHttpEngine, AnswersGivenLaterGoOutInOrderAndAStopWaitsForThem)
 {
     std::atomic<QuoteHttpServer*> engine{ nullptr };
     std::atomic<int> asked{ 0 };
-    RunningEngine server{ QuoteHttpLimits{}, [&](const std::string& target, QuoteHttpServer::Answer answer) {
+    QuoteHttpLimits limits;
+    limits.answerDeadline = 1000ms;
+    RunningEngine server{ limits, [&](const std::string& target, QuoteHttpServer::Answer answer) {
                              ++asked;
+                             if (target == "/lost")
+                                 return;
                              // The timer lives as long as its own wait.
                              auto timer = std::make_shared<boost::asio::steady_timer>(engine.load()->Loop(), 300ms);
                              timer->async_wait([timer, target, answer](const boost::system::error_code&) {
@@ -334,9 +335,15 @@ TEST(QuoteHttpEngine, AnswersGivenLaterGoOutInOrderAndAStopWaitsForThem)
     EXPECT_EQ(one->body, "later /one");
     EXPECT_EQ(two->body, "later /two");
 
+    // A request the handler loses closes its connection at the deadline.
+    HttpTestClient lost(server.Port());
+    ASSERT_TRUE(lost.Send(HttpTestClient::Request("/lost")));
+    EXPECT_FALSE(lost.Read(10s));
+    EXPECT_TRUE(lost.WaitClosed(5s));
+
     // Stopped with an answer owed: it still goes out, and closes.
     ASSERT_TRUE(client.Send(HttpTestClient::Request("/three")));
-    ASSERT_TRUE(WaitFor([&] { return asked == 3; }, 10s));
+    ASSERT_TRUE(WaitFor([&] { return asked == 4; }, 10s));
     HttpTestClient idle(server.Port());
     ASSERT_TRUE(WaitFor([&] { return server.Connections() == 2; }, 10s));
     server.Engine().Stop();
