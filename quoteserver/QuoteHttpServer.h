@@ -75,6 +75,8 @@ public:
     // Open connections, for tests and diagnostics; only on the loop thread
     // or while Run is not running.
     std::size_t ConnectionCount() const { return m_connections.size(); }
+    // Of those, the ones waiting for a request: the ones a full house closes.
+    std::size_t IdleConnectionCount() const { return m_idle.size(); }
 
 private:
     class Connection;

@@ -84,13 +84,23 @@ public:
     // The engine's count of open connections, read on its loop.
     std::size_t Connections()
     {
-        auto promise = std::make_shared<std::promise<std::size_t>>();
-        std::future<std::size_t> count = promise->get_future();
-        boost::asio::post(m_engine->Loop(), [this, promise] { promise->set_value(m_engine->ConnectionCount()); });
-        return count.wait_for(10s) == std::future_status::ready ? count.get() : ~std::size_t{ 0 };
+        return OnLoop([this] { return m_engine->ConnectionCount(); });
+    }
+    // Those waiting for a request.
+    std::size_t IdleConnections()
+    {
+        return OnLoop([this] { return m_engine->IdleConnectionCount(); });
     }
 
 private:
+    std::size_t OnLoop(std::function<std::size_t()> read)
+    {
+        auto promise = std::make_shared<std::promise<std::size_t>>();
+        std::future<std::size_t> count = promise->get_future();
+        boost::asio::post(m_engine->Loop(), [read, promise] { promise->set_value(read()); });
+        return count.wait_for(10s) == std::future_status::ready ? count.get() : ~std::size_t{ 0 };
+    }
+
     std::FILE* m_logFile;
     QuoteMarket m_market;
     QuoteService m_service;
@@ -263,7 +273,7 @@ TEST(QuoteHttpEngine, FullHouseClosesTheOldestIdleConnectionNeverABusyOne)
     ASSERT_TRUE(AnsweredOn(b));
     HttpTestClient c(server.Port());
     ASSERT_TRUE(c.Send(halfHead));
-    ASSERT_TRUE(WaitFor([&] { return server.Connections() == 3; }, 10s));
+    ASSERT_TRUE(WaitFor([&] { return server.Connections() == 3 && server.IdleConnections() == 2; }, 10s));
 
     HttpTestClient d(server.Port());
     EXPECT_TRUE(AnsweredOn(d));
@@ -277,6 +287,7 @@ TEST(QuoteHttpEngine, FullHouseClosesTheOldestIdleConnectionNeverABusyOne)
     // With every connection busy, a new one waits until one falls idle.
     for (HttpTestClient* busy : { &b, &c, &d })
         ASSERT_TRUE(busy->Send(halfHead));
+    ASSERT_TRUE(WaitFor([&] { return server.IdleConnections() == 0; }, 10s));
     HttpTestClient e(server.Port());
     ASSERT_TRUE(e.Send(HttpTestClient::Request(kQuote)));
     EXPECT_FALSE(e.Read(500ms)) << "served beyond the limit";
