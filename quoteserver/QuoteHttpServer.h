@@ -103,7 +103,6 @@ private:
     std::unordered_set<Connection*> m_connections;
     // Connections waiting for their next request, longest waiting first.
     std::list<Connection*> m_idle;
-    bool m_accepting = false;
     bool m_acceptPaused = false;
     bool m_stopping = false;
     bool m_endedIdle = false;
