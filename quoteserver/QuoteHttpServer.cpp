@@ -30,7 +30,7 @@
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 using boost::system::error_code;
 
 namespace {
@@ -67,9 +67,9 @@ bool IsParseError(const error_code& ec)
 struct QuoteHttpServer::Machinery {
     explicit Machinery(asio::io_context& loop) : acceptor(loop), acceptRetry(loop), idleExit(loop), stopGrace(loop) {}
 
-    tcp::acceptor acceptor;
+    Tcp::acceptor acceptor;
     // Accepted while every connection was busy, served once there is room.
-    std::optional<tcp::socket> waiting;
+    std::optional<Tcp::socket> waiting;
     asio::steady_timer acceptRetry;
     asio::steady_timer idleExit;
     asio::steady_timer stopGrace;
@@ -80,7 +80,7 @@ struct QuoteHttpServer::Machinery {
 // room, and one that owes a reply keeps it until the stop's grace ends.
 class QuoteHttpServer::Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(QuoteHttpServer& server, tcp::socket socket, std::string remoteAddress)
+    Connection(QuoteHttpServer& server, Tcp::socket socket, std::string remoteAddress)
         : m_server(server), m_socket(std::move(socket)), m_deadline(m_socket.get_executor()),
           m_buffer(server.m_limits.maxHeadBytes + server.m_limits.maxBodyBytes + 4096),
           m_remoteAddress(std::move(remoteAddress))
@@ -93,18 +93,26 @@ public:
         // go without a Close; the server must still stop counting it.
         if (m_state != State::Closed && !m_server.m_tearingDown) {
             m_state = State::Closed;
-            m_server.Forget(*this);
+            // Nothing may leave a destructor. Forget takes the connection
+            // out of the server's lists before anything that can throw (a
+            // timer or a post that runs out of memory), so a failure there
+            // costs at most an idle exit or a resumed accept, never a
+            // dangling entry.
+            try {
+                m_server.Forget(*this);
+            } catch (...) {
+            }
         }
     }
 
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    static void Open(QuoteHttpServer& server, tcp::socket socket)
+    static void Open(QuoteHttpServer& server, Tcp::socket socket)
     {
         error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
-        const tcp::endpoint remote = socket.remote_endpoint(ignored);
+        socket.set_option(Tcp::no_delay(true), ignored);
+        const Tcp::endpoint remote = socket.remote_endpoint(ignored);
         auto connection = std::make_shared<Connection>(server, std::move(socket), remote.address().to_string());
         server.m_connections.insert(connection.get());
         server.m_machinery->idleExit.cancel();
@@ -156,7 +164,7 @@ private:
         m_state = State::Idle;
         m_server.BecameIdle(*this);
         ArmDeadline(Limits().idleTimeout);
-        m_socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const error_code& ec) {
+        m_socket.async_wait(Tcp::socket::wait_read, [self = shared_from_this()](const error_code& ec) {
             if (self->m_state != State::Idle)
                 return;
             if (ec) {
@@ -234,7 +242,7 @@ private:
         ArmDeadline(Limits().answerDeadline);
         const unsigned ticket = m_requests;
         QuoteHttpServer::Answer answer = [self = shared_from_this(), ticket, method, target, head, keepAlive,
-                                          version](QuoteReply reply) {
+                                          version](const QuoteReply& reply) {
             if (self->m_state != State::Answering || self->m_requests != ticket)
                 return;
             self->m_server.m_log.Write(self->m_remoteAddress, method, target, reply.status);
@@ -310,7 +318,7 @@ private:
     {
         m_state = State::Lingering;
         error_code ignored;
-        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        m_socket.shutdown(Tcp::socket::shutdown_send, ignored);
         ArmDeadline(kCloseLinger);
         Drain();
     }
@@ -330,7 +338,7 @@ private:
     }
 
     QuoteHttpServer& m_server;
-    tcp::socket m_socket;
+    Tcp::socket m_socket;
     asio::steady_timer m_deadline;
     boost::beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
@@ -367,14 +375,14 @@ QuoteHttpServer::~QuoteHttpServer()
 
 int QuoteHttpServer::Bind(const std::string& address, int port)
 {
-    tcp::acceptor& acceptor = m_machinery->acceptor;
+    Tcp::acceptor& acceptor = m_machinery->acceptor;
     error_code ec;
-    tcp::resolver resolver(*m_loop);
+    Tcp::resolver resolver(*m_loop);
     const auto endpoints = resolver.resolve(address, std::to_string(port),
-                                            tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+                                            Tcp::resolver::passive | Tcp::resolver::numeric_service, ec);
     if (ec || endpoints.empty())
         return 0;
-    const tcp::endpoint endpoint = endpoints.begin()->endpoint();
+    const Tcp::endpoint endpoint = endpoints.begin()->endpoint();
     // Only SO_REUSEADDR, to take over the address of a recently closed
     // socket: sharing the port with a live listener (SO_REUSEPORT) would let
     // a second server start on a port in use and split the clients.
@@ -385,7 +393,7 @@ int QuoteHttpServer::Bind(const std::string& address, int port)
         acceptor.bind(endpoint, ec);
     if (!ec)
         acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    const tcp::endpoint local = ec ? tcp::endpoint() : acceptor.local_endpoint(ec);
+    const Tcp::endpoint local = ec ? Tcp::endpoint() : acceptor.local_endpoint(ec);
     if (ec) {
         error_code ignored;
         acceptor.close(ignored);
@@ -408,17 +416,17 @@ int QuoteHttpServer::Adopt(int fd)
     // Handed-over descriptors come without close-on-exec.
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     error_code ec;
-    m_machinery->acceptor.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
+    m_machinery->acceptor.assign(address.ss_family == AF_INET6 ? Tcp::v6() : Tcp::v4(), fd, ec);
     if (ec)
         return 0;
-    const tcp::endpoint local = m_machinery->acceptor.local_endpoint(ec);
+    const Tcp::endpoint local = m_machinery->acceptor.local_endpoint(ec);
     return ec ? 0 : local.port();
 }
 
 std::string QuoteHttpServer::ListeningAddress() const
 {
     error_code ec;
-    const tcp::endpoint local = m_machinery->acceptor.local_endpoint(ec);
+    const Tcp::endpoint local = m_machinery->acceptor.local_endpoint(ec);
     return ec ? std::string() : local.address().to_string();
 }
 
@@ -448,10 +456,10 @@ void QuoteHttpServer::Stop()
 
 void QuoteHttpServer::Accept()
 {
-    tcp::acceptor& acceptor = m_machinery->acceptor;
+    Tcp::acceptor& acceptor = m_machinery->acceptor;
     if (m_stopping || m_acceptPaused || !acceptor.is_open())
         return;
-    acceptor.async_accept([this](const error_code& ec, tcp::socket socket) {
+    acceptor.async_accept([this](const error_code& ec, Tcp::socket socket) {
         if (ec == asio::error::operation_aborted || m_stopping)
             return;
         if (ec) {
@@ -482,9 +490,9 @@ void QuoteHttpServer::ResumeAccept()
     if (m_connections.size() >= m_limits.maxConnections && !EvictOldestIdle())
         return;
     m_acceptPaused = false;
-    std::optional<tcp::socket>& waiting = m_machinery->waiting;
+    std::optional<Tcp::socket>& waiting = m_machinery->waiting;
     if (waiting) {
-        tcp::socket socket = std::move(*waiting);
+        Tcp::socket socket = std::move(*waiting);
         waiting.reset();
         Connection::Open(*this, std::move(socket));
     }

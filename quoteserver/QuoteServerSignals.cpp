@@ -42,6 +42,7 @@ bool QuoteServerSignals::Finish()
         // The watcher still sits in sigwait: a signal sent to it alone ends
         // that wait without touching the rest of the process.
         if (!bySignal)
+            // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread): it ends the wait, the thread returns by itself
             pthread_kill(m_watcher.native_handle(), SIGTERM);
         m_watcher.join();
     }

@@ -31,11 +31,10 @@ if [ $# -gt 1 ] || [ "${base#-}" != "$base" ]; then
     exit 2
 fi
 
-# The compilation database is all that is needed: no file is generated
-# into the build folder that a source includes.
-if [ ! -f "$build/compile_commands.json" ]; then
-    cmake --preset tidy -B "$build" >/dev/null
-fi
+# The compilation database is all that is needed (the only generated
+# header comes from the configure). Configured every time, in a few
+# seconds, so that files added since the last run are not left out.
+cmake --preset tidy -B "$build" >/dev/null
 
 dirs="framework app document retrieval view quoteserver tests bench fuzz soak"
 work=$(mktemp -d)

@@ -93,7 +93,7 @@ public:
     }
 
 private:
-    std::size_t OnLoop(std::function<std::size_t()> read)
+    std::size_t OnLoop(const std::function<std::size_t()>& read)
     {
         auto promise = std::make_shared<std::promise<std::size_t>>();
         std::future<std::size_t> count = promise->get_future();
@@ -212,7 +212,7 @@ TEST(QuoteHttpEngine, KeepsConnectionsAliveAsClientsExpectAndAnswersHead)
     const auto head = client.Read(5s, true);
     ASSERT_TRUE(get && head);
     EXPECT_EQ(head->status, 404);
-    const auto withoutKeepAlive = [](std::string text) { return text.substr(0, text.find("Keep-Alive:")); };
+    const auto withoutKeepAlive = [](const std::string& text) { return text.substr(0, text.find("Keep-Alive:")); };
     EXPECT_EQ(withoutKeepAlive(head->head), withoutKeepAlive(get->head));
     EXPECT_EQ(head->Field("content-length"), std::to_string(get->body.size()));
 
@@ -326,7 +326,7 @@ TEST(QuoteHttpEngine, AnswersGivenLaterGoOutInOrderAndAStopWaitsForThem)
     std::atomic<int> asked{ 0 };
     QuoteHttpLimits limits;
     limits.answerDeadline = 1000ms;
-    RunningEngine server{ limits, [&](const std::string& target, QuoteHttpServer::Answer answer) {
+    RunningEngine server{ limits, [&](const std::string& target, const QuoteHttpServer::Answer& answer) {
                              ++asked;
                              if (target == "/lost")
                                  return;

@@ -23,7 +23,7 @@ namespace {
 
 using Outcome = QuoteServerOptions::Outcome;
 
-QuoteServerOptions::Outcome Parse(QuoteServerOptions& options, std::vector<std::string> args, std::string& error)
+QuoteServerOptions::Outcome Parse(QuoteServerOptions& options, const std::vector<std::string>& args, std::string& error)
 {
     std::vector<const char*> argv = { "tarvex-quoteserver" };
     for (const std::string& arg : args)

@@ -16,7 +16,7 @@ const std::string kPrefix = "/cgi-bin/squote.exe?SOURCE=msn&format=fraction&tabl
 
 // The cells of the rows of the first table, read the plain way (tags out,
 // entities kept), which is all a client of the page relies on.
-std::vector<std::vector<std::string>> firstTable(const std::string& page)
+std::vector<std::vector<std::string>> FirstTable(const std::string& page)
 {
     std::vector<std::vector<std::string>> rows;
     const std::size_t start = page.find("<table");
@@ -40,7 +40,7 @@ std::vector<std::vector<std::string>> firstTable(const std::string& page)
     return rows;
 }
 
-std::string repeat(const std::string& text, int times)
+std::string Repeat(const std::string& text, int times)
 {
     std::string out;
     for (int i = 0; i < times; ++i)
@@ -48,7 +48,7 @@ std::string repeat(const std::string& text, int times)
     return out;
 }
 
-std::vector<std::string> symbolsOf(const std::string& rawTicker)
+std::vector<std::string> SymbolsOf(const std::string& rawTicker)
 {
     QuoteRequest request;
     std::string error;
@@ -109,7 +109,7 @@ TEST(QuoteRequest, TickerSplitsOnLiteralPlusThenDecodes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
-        EXPECT_EQ(symbolsOf(c.raw), c.symbols);
+        EXPECT_EQ(SymbolsOf(c.raw), c.symbols);
     }
 
     QuoteRequest request;
@@ -135,7 +135,7 @@ TEST(QuoteRequest, RefusesWhatItWillNotServe)
     EXPECT_EQ(request.Symbols().size(), 500u);
     EXPECT_TRUE(QuoteRequest::Parse("TICKER=" + std::string(64, 'A'), request, error));
     // The limit is on the symbol, not on its encoded form.
-    EXPECT_TRUE(QuoteRequest::Parse("TICKER=" + repeat("%41", 64), request, error));
+    EXPECT_TRUE(QuoteRequest::Parse("TICKER=" + Repeat("%41", 64), request, error));
 
     const std::vector<std::string> bad = {
         "SOURCE=msn&format=fraction&tables=table",
@@ -143,7 +143,7 @@ TEST(QuoteRequest, RefusesWhatItWillNotServe)
         "TICKERS=ABC",
         "TICKER=" + many + "+ONEMORE",
         "TICKER=ABC+" + std::string(65, 'A'),
-        "TICKER=ABC+" + repeat("%41", 65),
+        "TICKER=ABC+" + Repeat("%41", 65),
         "TICKER=A%0AB",
         "TICKER=A%00",
     };
@@ -163,7 +163,7 @@ TEST(QuoteService, PageHasTheHeadingsAndOneRowPerSymbolInOrder)
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body.find("<html>"), 0u);
     EXPECT_NE(reply.body.find("<title>"), std::string::npos);
-    const auto rows = firstTable(reply.body);
+    const auto rows = FirstTable(reply.body);
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{ "Symbol", "Last", "Change", "% Chg", "Open", "High", "Low", "Volume",
                                                   "Time" }));
@@ -183,7 +183,7 @@ TEST(QuoteService, PageHasTheHeadingsAndOneRowPerSymbolInOrder)
     EXPECT_EQ(rows[1][1].find('.'), std::string::npos);
 
     const QuoteReply decimals = service.Get("/cgi-bin/squote.exe?format=decimal&TICKER=XYZ");
-    const auto decimalRows = firstTable(decimals.body);
+    const auto decimalRows = FirstTable(decimals.body);
     ASSERT_EQ(decimalRows.size(), 2u);
     EXPECT_NE(decimalRows[1][1].find('.'), std::string::npos);
 }
@@ -249,6 +249,7 @@ TEST(QuoteMarket, WalkStaysPlausible)
 {
     QuoteMarket market(3);
     std::vector<std::string> symbols;
+    symbols.reserve(40);
     for (int i = 0; i < 40; ++i)
         symbols.push_back("S" + std::to_string(i));
     std::vector<Quote> previous = market.Quotes(symbols);

@@ -32,15 +32,18 @@ ServerChild::ServerChild(const std::vector<std::string>& argv)
     if (err < 0 || pipe2(out, O_CLOEXEC) != 0)
         return;
     m_errorFile = errorName;
+    // Built before the fork: the child of a process with threads may not
+    // allocate (another thread could have held the heap's lock).
+    std::vector<std::string> copy = argv;
+    std::vector<char*> args;
+    args.reserve(copy.size() + 1);
+    for (std::string& a : copy)
+        args.push_back(a.data());
+    args.push_back(nullptr);
     m_pid = fork();
     if (m_pid == 0) {
         dup2(out[1], 1);
         dup2(err, 2);
-        std::vector<std::string> copy = argv;
-        std::vector<char*> args;
-        for (std::string& a : copy)
-            args.push_back(a.data());
-        args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
     }
