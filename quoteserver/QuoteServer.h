@@ -11,8 +11,8 @@ class QuoteServer {
 public:
     explicit QuoteServer(const QuoteServerOptions& options);
 
-    // The process's exit status: 0 after a stop signal, 1 when the server
-    // cannot start or stops on its own.
+    // The process's exit status: 0 after a stop signal or the idle exit, 1
+    // when the server cannot start or stops on its own.
     int Run();
 
 private:

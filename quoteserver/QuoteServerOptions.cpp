@@ -27,10 +27,19 @@ const char QuoteServerOptions::kUsage[] = "Usage: tarvex-quoteserver [options]\n
                                           "  --quotes FILE   fixed quotes for some symbols, CSV lines of\n"
                                           "                  symbol,last[,change[,open[,high[,low[,volume[,time]]]]]]\n"
                                           "                  (prices as 12.25 or 12 1/4, time as H:MM)\n"
+                                          "  --max-connections N\n"
+                                          "                  connections open at once (default 1024); beyond it\n"
+                                          "                  the one idle the longest is closed\n"
+                                          "  --idle-exit SECONDS\n"
+                                          "                  exit after this long with no connection (0: never;\n"
+                                          "                  default 300 when started by socket activation,\n"
+                                          "                  never otherwise)\n"
                                           "  --help          show this text\n"
                                           "\n"
                                           "The first line on standard output is \"listening on ADDR:PORT\". One line\n"
-                                          "per request goes to standard error. SIGINT or SIGTERM stops the server.\n";
+                                          "per request goes to standard error. SIGINT or SIGTERM stops the server.\n"
+                                          "Given a listening socket by the service manager (LISTEN_FDS), the server\n"
+                                          "serves on it and ignores --bind and --port.\n";
 
 QuoteServerOptions::Outcome QuoteServerOptions::Parse(int argc, const char* const* argv, std::string& error)
 {
@@ -46,7 +55,8 @@ QuoteServerOptions::Outcome QuoteServerOptions::Parse(int argc, const char* cons
         }
         if (arg == "--help" && !hasValue)
             return Outcome::Help;
-        if (arg != "--bind" && arg != "--port" && arg != "--seed" && arg != "--quotes") {
+        if (arg != "--bind" && arg != "--port" && arg != "--seed" && arg != "--quotes" && arg != "--max-connections"
+            && arg != "--idle-exit") {
             error = std::string("unknown option '") + argv[i] + "'";
             return Outcome::Bad;
         }
@@ -76,6 +86,20 @@ QuoteServerOptions::Outcome QuoteServerOptions::Parse(int argc, const char* cons
                 return Outcome::Bad;
             }
             m_seed = n;
+        } else if (arg == "--max-connections") {
+            if (!ParseNumber(value.c_str(), 1000000, n) || n == 0) {
+                error = "bad connection count '" + value + "'";
+                return Outcome::Bad;
+            }
+            m_maxConnections = static_cast<std::size_t>(n);
+        } else if (arg == "--idle-exit") {
+            // A year at most, which also keeps it clear of overflow in
+            // milliseconds.
+            if (!ParseNumber(value.c_str(), 366ull * 24 * 3600, n)) {
+                error = "bad idle time '" + value + "'";
+                return Outcome::Bad;
+            }
+            m_idleExit = static_cast<unsigned>(n);
         } else {
             m_quotesFile = value;
         }

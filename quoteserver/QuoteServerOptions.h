@@ -2,7 +2,9 @@
 // The quote server's command line. Parsing reports problems as text and
 // prints nothing, so the caller decides where usage and errors go.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QuoteServerOptions {
@@ -19,10 +21,16 @@ public:
     int Port() const { return m_port; } // 0: any free port
     std::uint64_t Seed() const { return m_seed; }
     const std::string& QuotesFile() const { return m_quotesFile; } // "" for none
+    std::size_t MaxConnections() const { return m_maxConnections; }
+    // Seconds with no connection before the server exits; 0 for never.
+    // Unset when not given: the default depends on how the server started.
+    std::optional<unsigned> IdleExit() const { return m_idleExit; }
 
 private:
     std::string m_bindAddress = "127.0.0.1";
     int m_port = 8642;
     std::uint64_t m_seed = 1;
     std::string m_quotesFile;
+    std::size_t m_maxConnections = 1024;
+    std::optional<unsigned> m_idleExit;
 };

@@ -28,6 +28,7 @@ QuoteReply QuoteService::Refusal(int status)
                          : status == 405 ? "Method Not Allowed"
                          : status == 413 ? "Payload Too Large"
                          : status == 414 ? "URI Too Long"
+                         : status == 431 ? "Request Header Fields Too Large"
                                          : "Error";
     return { status, QuotePage::ErrorPage(status, reason, "The request was not understood.") };
 }

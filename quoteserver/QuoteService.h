@@ -21,7 +21,7 @@ public:
     QuoteReply Get(const std::string& target);
 
     // The page for a request the HTTP engine turned away before it got here
-    // (unreadable, too long, a method other than GET).
+    // (unreadable, too long, a method other than GET or HEAD).
     static QuoteReply Refusal(int status);
 
 private:

@@ -6,11 +6,12 @@
 # openbox, xdotool and tesseract-ocr drive and read the end-to-end tests'
 # windows; clang-format and clang-tidy are the checks CI runs
 # (tools/check-format.sh, tools/run-tidy.sh). systemd (systemd-analyze,
-# systemctl) and init-system-helpers (deb-systemd-helper) check the user
-# units and the package's maintainer scripts.
+# systemctl, systemd-socket-activate) and init-system-helpers
+# (deb-systemd-helper) check the user units, the package's maintainer
+# scripts and the quote server's socket hand-over.
 set -eu
 packages="build-essential cmake ninja-build pkg-config
-qt6-base-dev libcurl4-openssl-dev libglib2.0-dev libcpp-httplib-dev
+qt6-base-dev libcurl4-openssl-dev libglib2.0-dev libboost-dev libsystemd-dev
 googletest libgtest-dev libbenchmark-dev libxml2-dev
 clang libclang-rt-dev clang-format clang-tidy xvfb x11-apps imagemagick fonts-dejavu-core
 desktop-file-utils shared-mime-info appstream xdg-utils

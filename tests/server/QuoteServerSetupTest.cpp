@@ -1,13 +1,12 @@
 // The pieces that main wires together: options, the request log and the
 // HTTP engine, in process.
 
+#include "HttpTestClient.h"
 #include "QuoteHttpServer.h"
 #include "QuoteMarket.h"
 #include "QuoteRequestLog.h"
 #include "QuoteServerOptions.h"
 #include "QuoteService.h"
-
-#include <httplib.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,15 +73,21 @@ TEST(QuoteServerOptions, ValuesGivenAndDefaults)
         int port;
         std::uint64_t seed;
         std::string quotesFile;
+        std::size_t maxConnections;
+        std::optional<unsigned> idleExit;
     };
     const std::vector<Case> cases = {
-        { {}, "127.0.0.1", 8642, 1, "" },
+        { {}, "127.0.0.1", 8642, 1, "", 1024, std::nullopt },
         { { "--bind", "::1", "--port=0", "--seed", "18446744073709551615", "--quotes", "q.csv" },
           "::1",
           0,
           18446744073709551615ull,
-          "q.csv" },
-        { { "--port", "65535", "--port=80", "--quotes=a=b.csv" }, "127.0.0.1", 80, 1, "a=b.csv" },
+          "q.csv",
+          1024,
+          std::nullopt },
+        { { "--port", "65535", "--port=80", "--quotes=a=b.csv" }, "127.0.0.1", 80, 1, "a=b.csv", 1024, std::nullopt },
+        { { "--max-connections", "1", "--idle-exit", "0" }, "127.0.0.1", 8642, 1, "", 1, 0u },
+        { { "--max-connections=1000000", "--idle-exit=31622400" }, "127.0.0.1", 8642, 1, "", 1000000, 31622400u },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -92,6 +98,8 @@ TEST(QuoteServerOptions, ValuesGivenAndDefaults)
         EXPECT_EQ(options.Port(), c.port);
         EXPECT_EQ(options.Seed(), c.seed);
         EXPECT_EQ(options.QuotesFile(), c.quotesFile);
+        EXPECT_EQ(options.MaxConnections(), c.maxConnections);
+        EXPECT_EQ(options.IdleExit(), c.idleExit);
     }
 }
 
@@ -117,6 +125,11 @@ TEST(QuoteServerOptions, HelpAndRefusals)
         { { "--seed", "18446744073709551616" }, Outcome::Bad, "bad seed '18446744073709551616'" },
         { { "--seed=" }, Outcome::Bad, "bad seed ''" },
         { { "--bind=" }, Outcome::Bad, "--bind needs an address" },
+        { { "--max-connections", "0" }, Outcome::Bad, "bad connection count '0'" },
+        { { "--max-connections=1000001" }, Outcome::Bad, "bad connection count '1000001'" },
+        { { "--max-connections" }, Outcome::Bad, "--max-connections needs a value" },
+        { { "--idle-exit", "5s" }, Outcome::Bad, "bad idle time '5s'" },
+        { { "--idle-exit=31622401" }, Outcome::Bad, "bad idle time '31622401'" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -165,23 +178,24 @@ TEST(QuoteHttpServer, ServesTheServiceLogsAndKeepsItsPortToItself)
     });
     const std::string target = "/cgi-bin/squote.exe?format=fraction&TICKER=ABC+X%20Y";
     {
-        httplib::Client client("127.0.0.1", port);
-        client.set_connection_timeout(5, 0);
-        client.set_read_timeout(5, 0);
-        client.set_url_encode(false);
-        auto res = client.Get(target.c_str());
+        HttpTestClient client(port);
+        ASSERT_TRUE(client.Send(HttpTestClient::Request(target)));
+        auto res = client.Read();
         ASSERT_TRUE(res);
         QuoteMarket sameMarket(4);
         QuoteService sameService(sameMarket);
         const QuoteReply expected = sameService.Get(target);
         EXPECT_EQ(res->status, expected.status);
         EXPECT_EQ(res->body, expected.body);
-        EXPECT_EQ(res->get_header_value("Content-Type"), "text/html");
+        EXPECT_EQ(res->Field("content-type"), "text/html");
 
         // Turned away by the engine itself: the page still has no table.
-        auto post = client.Post(target.c_str(), "x", "text/plain");
+        ASSERT_TRUE(client.Send(HttpTestClient::Request(target, "POST", "Content-Length: 1\r\n") + "x"));
+        auto post = client.Read();
         ASSERT_TRUE(post);
-        EXPECT_EQ(post->body, QuoteService::Refusal(post->status).body);
+        EXPECT_EQ(post->status, 405);
+        EXPECT_EQ(post->Field("allow"), "GET, HEAD");
+        EXPECT_EQ(post->body, QuoteService::Refusal(405).body);
         EXPECT_EQ(post->body.find("<table"), std::string::npos);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -195,5 +209,5 @@ TEST(QuoteHttpServer, ServesTheServiceLogsAndKeepsItsPortToItself)
     runner.join();
     const std::string text = memory.Text();
     EXPECT_NE(text.find("127.0.0.1 GET " + target + " 200\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("127.0.0.1 POST " + target + " "), std::string::npos) << text;
+    EXPECT_NE(text.find("127.0.0.1 POST " + target + " 405\n"), std::string::npos) << text;
 }
