@@ -20,7 +20,7 @@ cmake --preset bench -B "$BUILD" ${CMAKE_ARGS:-}
 cmake --build "$BUILD" -j "$JOBS" --target bench-all
 mkdir -p "$OUT"
 
-for name in parse view refresh; do
+for name in parse view refresh server; do
     echo "== tarvex-bench-$name"
     "$BUILD/bench/tarvex-bench-$name" \
         --benchmark_repetitions="$REPS" \
