@@ -16,6 +16,9 @@ struct QuoteHttpLimits {
     // A whole request, head and any body, from its first byte: a client
     // that trickles bytes cannot keep a connection for ever.
     std::chrono::milliseconds requestDeadline{ 10000 };
+    // The handler's answer. Past it the connection closes unanswered, so a
+    // handler that loses a request cannot hold its connection for ever.
+    std::chrono::milliseconds answerDeadline{ 10000 };
     // A whole reply; a client that does not read loses its connection then.
     std::chrono::milliseconds writeDeadline{ 10000 };
     // Replies in flight at a stop may finish within this; the rest close.

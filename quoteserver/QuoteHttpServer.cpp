@@ -231,6 +231,7 @@ private:
         }
 
         m_state = State::Answering;
+        ArmDeadline(Limits().answerDeadline);
         const unsigned ticket = m_requests;
         QuoteHttpServer::Answer answer = [self = shared_from_this(), ticket, method, target, head, keepAlive,
                                           version](QuoteReply reply) {

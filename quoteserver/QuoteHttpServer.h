@@ -75,6 +75,8 @@ public:
     // Open connections, for tests and diagnostics; only on the loop thread
     // or while Run is not running.
     std::size_t ConnectionCount() const { return m_connections.size(); }
+    // Of those, the ones waiting for a request: the ones a full house closes.
+    std::size_t IdleConnectionCount() const { return m_idle.size(); }
 
 private:
     class Connection;
@@ -101,7 +103,6 @@ private:
     std::unordered_set<Connection*> m_connections;
     // Connections waiting for their next request, longest waiting first.
     std::list<Connection*> m_idle;
-    bool m_accepting = false;
     bool m_acceptPaused = false;
     bool m_stopping = false;
     bool m_endedIdle = false;

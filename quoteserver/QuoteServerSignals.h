@@ -1,8 +1,9 @@
 #pragma once
 // SIGINT and SIGTERM stop the quote server. They are taken by one thread
 // with sigwait rather than by a handler, so stopping may do more than a
-// handler could. Every other thread, the HTTP engine's workers included,
-// must inherit the blocked mask: construct this before any of them start.
+// handler could (the HTTP engine's stop waits for replies in flight). Every
+// other thread must inherit the blocked mask: construct this before any of
+// them start.
 
 #include <signal.h>
 

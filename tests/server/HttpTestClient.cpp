@@ -139,6 +139,14 @@ std::optional<HttpTestClient::Reply> HttpTestClient::Read(std::chrono::milliseco
     return reply;
 }
 
+bool HttpTestClient::WaitReadable(std::chrono::milliseconds timeout)
+{
+    if (!m_input.empty())
+        return true;
+    pollfd p{ m_fd, POLLIN, 0 };
+    return m_fd >= 0 && poll(&p, 1, static_cast<int>(timeout.count())) > 0;
+}
+
 bool HttpTestClient::WaitClosed(std::chrono::milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;

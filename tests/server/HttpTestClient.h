@@ -38,6 +38,9 @@ public:
     // to HEAD has no body whatever its Content-Length says.
     std::optional<Reply> Read(std::chrono::milliseconds timeout = std::chrono::seconds(5), bool toHead = false);
 
+    // True once input is waiting, which is left unread.
+    bool WaitReadable(std::chrono::milliseconds timeout);
+
     // True once the server has closed the connection (end of input or a
     // reset) within timeout; what it sent before is dropped.
     bool WaitClosed(std::chrono::milliseconds timeout);

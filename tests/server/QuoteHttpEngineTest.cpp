@@ -56,10 +56,7 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds b
 class RunningEngine {
 public:
     explicit RunningEngine(const QuoteHttpLimits& limits, QuoteHttpServer::Handler handler = nullptr)
-        : m_logFile(std::fopen("/dev/null", "w")),
-          m_market(3),
-          m_service(m_market),
-          m_log(m_logFile),
+        : m_logFile(std::fopen("/dev/null", "w")), m_market(3), m_service(m_market), m_log(m_logFile),
           m_engine(handler ? std::make_unique<QuoteHttpServer>(std::move(handler), m_log, limits)
                            : std::make_unique<QuoteHttpServer>(m_service, m_log, limits))
     {
@@ -87,13 +84,23 @@ public:
     // The engine's count of open connections, read on its loop.
     std::size_t Connections()
     {
-        auto promise = std::make_shared<std::promise<std::size_t>>();
-        std::future<std::size_t> count = promise->get_future();
-        boost::asio::post(m_engine->Loop(), [this, promise] { promise->set_value(m_engine->ConnectionCount()); });
-        return count.wait_for(10s) == std::future_status::ready ? count.get() : ~std::size_t{ 0 };
+        return OnLoop([this] { return m_engine->ConnectionCount(); });
+    }
+    // Those waiting for a request.
+    std::size_t IdleConnections()
+    {
+        return OnLoop([this] { return m_engine->IdleConnectionCount(); });
     }
 
 private:
+    std::size_t OnLoop(std::function<std::size_t()> read)
+    {
+        auto promise = std::make_shared<std::promise<std::size_t>>();
+        std::future<std::size_t> count = promise->get_future();
+        boost::asio::post(m_engine->Loop(), [read, promise] { promise->set_value(read()); });
+        return count.wait_for(10s) == std::future_status::ready ? count.get() : ~std::size_t{ 0 };
+    }
+
     std::FILE* m_logFile;
     QuoteMarket m_market;
     QuoteService m_service;
@@ -266,7 +273,7 @@ TEST(QuoteHttpEngine, FullHouseClosesTheOldestIdleConnectionNeverABusyOne)
     ASSERT_TRUE(AnsweredOn(b));
     HttpTestClient c(server.Port());
     ASSERT_TRUE(c.Send(halfHead));
-    ASSERT_TRUE(WaitFor([&] { return server.Connections() == 3; }, 10s));
+    ASSERT_TRUE(WaitFor([&] { return server.Connections() == 3 && server.IdleConnections() == 2; }, 10s));
 
     HttpTestClient d(server.Port());
     EXPECT_TRUE(AnsweredOn(d));
@@ -280,6 +287,7 @@ TEST(QuoteHttpEngine, FullHouseClosesTheOldestIdleConnectionNeverABusyOne)
     // With every connection busy, a new one waits until one falls idle.
     for (HttpTestClient* busy : { &b, &c, &d })
         ASSERT_TRUE(busy->Send(halfHead));
+    ASSERT_TRUE(WaitFor([&] { return server.IdleConnections() == 0; }, 10s));
     HttpTestClient e(server.Port());
     ASSERT_TRUE(e.Send(HttpTestClient::Request(kQuote)));
     EXPECT_FALSE(e.Read(500ms)) << "served beyond the limit";
@@ -316,8 +324,12 @@ TEST(QuoteHttpEngine, AnswersGivenLaterGoOutInOrderAndAStopWaitsForThem)
 {
     std::atomic<QuoteHttpServer*> engine{ nullptr };
     std::atomic<int> asked{ 0 };
-    RunningEngine server{ QuoteHttpLimits{}, [&](const std::string& target, QuoteHttpServer::Answer answer) {
+    QuoteHttpLimits limits;
+    limits.answerDeadline = 1000ms;
+    RunningEngine server{ limits, [&](const std::string& target, QuoteHttpServer::Answer answer) {
                              ++asked;
+                             if (target == "/lost")
+                                 return;
                              // The timer lives as long as its own wait.
                              auto timer = std::make_shared<boost::asio::steady_timer>(engine.load()->Loop(), 300ms);
                              timer->async_wait([timer, target, answer](const boost::system::error_code&) {
@@ -334,9 +346,15 @@ TEST(QuoteHttpEngine, AnswersGivenLaterGoOutInOrderAndAStopWaitsForThem)
     EXPECT_EQ(one->body, "later /one");
     EXPECT_EQ(two->body, "later /two");
 
+    // A request the handler loses closes its connection at the deadline.
+    HttpTestClient lost(server.Port());
+    ASSERT_TRUE(lost.Send(HttpTestClient::Request("/lost")));
+    EXPECT_FALSE(lost.Read(10s));
+    EXPECT_TRUE(lost.WaitClosed(5s));
+
     // Stopped with an answer owed: it still goes out, and closes.
     ASSERT_TRUE(client.Send(HttpTestClient::Request("/three")));
-    ASSERT_TRUE(WaitFor([&] { return asked == 3; }, 10s));
+    ASSERT_TRUE(WaitFor([&] { return asked == 4; }, 10s));
     HttpTestClient idle(server.Port());
     ASSERT_TRUE(WaitFor([&] { return server.Connections() == 2; }, 10s));
     server.Engine().Stop();

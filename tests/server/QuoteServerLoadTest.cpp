@@ -78,8 +78,8 @@ int FreePort()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         port = ntohs(address.sin_port);
     close(fd);
     return port;
@@ -134,6 +134,11 @@ TEST(QuoteServerLoad, KeepsAnsweringWhateverTheOtherClientsHold)
                   held.emplace_back(port, 4096);
                   held.back().Send(bigRequests);
               }
+              // Rendering their pages takes the server a while, under a
+              // sanitizer above all; the question is what it does once
+              // every one of its writes is stuck.
+              for (HttpTestClient& client : held)
+                  EXPECT_TRUE(client.WaitReadable(30s));
           } },
         { "a storm of 5,000 short connections",
           [&](std::vector<HttpTestClient>&) {
