@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -61,6 +62,18 @@ struct Target {
 };
 
 std::string g_query;
+// Every answered request's time of every repetition, per latency case: a
+// p99 of 1000 requests is the tenth slowest, which one preemption on a
+// shared machine can move; over all repetitions it is the hundredth.
+std::map<std::string, std::vector<double>> g_pooled;
+
+double Percentile(const std::vector<double>& sorted, double p)
+{
+    if (sorted.empty())
+        return 0.0;
+    const auto rank = static_cast<std::size_t>(p * static_cast<double>(sorted.size()) + 0.999999);
+    return sorted[std::min(sorted.size(), std::max<std::size_t>(rank, 1)) - 1];
+}
 
 std::string Url(const Target& target)
 {
@@ -187,15 +200,11 @@ void BM_Latency(benchmark::State& state, const Target& target, bool bHeld)
         curl_easy_cleanup(pEasy);
         held.CloseAll();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        std::vector<double>& pooled = g_pooled["Latency/" + target.name + (bHeld ? "/held" : "/quiet")];
+        pooled.insert(pooled.end(), times.begin(), times.end());
         std::sort(times.begin(), times.end());
-        auto percentile = [&times](double p) {
-            if (times.empty())
-                return 0.0;
-            const auto rank = static_cast<std::size_t>(p * static_cast<double>(times.size()) + 0.999999);
-            return times[std::min(times.size(), std::max<std::size_t>(rank, 1)) - 1];
-        };
-        state.counters["p50_ms"] = percentile(0.50);
-        state.counters["p99_ms"] = percentile(0.99);
+        state.counters["p50_ms"] = Percentile(times, 0.50);
+        state.counters["p99_ms"] = Percentile(times, 0.99);
         state.counters["max_ms"] = times.empty() ? 0.0 : times.back();
         state.counters["answered"] = static_cast<double>(times.size());
         state.counters["failed"] = failed;
@@ -437,6 +446,11 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (auto& [name, times] : g_pooled) {
+        std::sort(times.begin(), times.end());
+        std::printf("pooled %s: %zu requests, p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", name.c_str(), times.size(),
+                    Percentile(times, 0.50), Percentile(times, 0.99), times.empty() ? 0.0 : times.back());
+    }
     curl_global_cleanup();
     return 0;
 }

@@ -123,7 +123,15 @@ def refresh_report(m, text):
               f" ({c.group(1)} requests, {c.group(2)} connections)")
 
 
-def server_report(c):
+def pooled_latency(text):
+    """p50 and p99 over every request of every repetition, per case."""
+    out = {}
+    for m in re.finditer(r"^pooled (\S+): (\d+) requests, p50 ([\d.]+) ms, p99 ([\d.]+) ms", text, re.M):
+        out[m.group(1)] = {"n": int(m.group(2)), "p50": float(m.group(3)), "p99": float(m.group(4))}
+    return out
+
+
+def server_report(c, pooled):
     print("\n5. The quote server under load, nginx beside it (medians)")
     targets = [t for t in ("server", "nginx", "old") if f"Latency/{t}/quiet" in c]
     for t in targets:
@@ -140,6 +148,8 @@ def server_report(c):
                          f"ended by the server {m.get('held_ended', 0):.0f}, over {m.get('held_s', 0):.2f} s")
             print(f"latency {t:<7}{case:<6} p50 {m.get('p50_ms', 0):.3f} ms  p99 {m.get('p99_ms', 0):.3f} ms  "
                   f"answered {m.get('answered', 0):.0f}, failed {m.get('failed', 0):.0f}{extra}")
+    for name, v in pooled.items():
+        print(f"pooled {name:<22} p50 {v['p50']:.3f} ms  p99 {v['p99']:.3f} ms  over {v['n']} requests")
     for t in [t for t in targets if f"Throughput/{t}/50" in c]:
         m = c[f"Throughput/{t}/50"]
         print(f"throughput {t:<7} libcurl {m.get('requests_per_s', 0):.0f} requests/s, "
@@ -159,16 +169,19 @@ def server_report(c):
     st, nt = c.get("Throughput/server/50", {}), c.get("Throughput/nginx/50", {})
     sa, na = c.get("ThroughputAb/server/50", {}), c.get("ThroughputAb/nginx/50", {})
     sm, nm = c.get("Memory/server/idle1000", {}), c.get("Memory/nginx/idle1000", {})
+    ps, pn = pooled.get("Latency/server/held", {}), pooled.get("Latency/nginx/held", {})
     print("\nRatios server / nginx: "
-          f"p99 held {s.get('p99_ms', 0) / max(n.get('p99_ms', 0), 1e-9):.2f}x, "
+          f"p99 held {ps.get('p99', 0) / max(pn.get('p99', 0), 1e-9):.2f}x "
+          f"(medians of the repetitions {s.get('p99_ms', 0) / max(n.get('p99_ms', 0), 1e-9):.2f}x), "
           f"requests/s {st.get('requests_per_s', 0) / max(nt.get('requests_per_s', 0), 1e-9):.2f}x "
           f"(ab {sa.get('requests_per_s', 0) / max(na.get('requests_per_s', 0), 1e-9):.2f}x), "
           f"RSS with 1000 idle {sm.get('rss_idle_mb', 0) / max(nm.get('rss_idle_mb', 0), 1e-9):.2f}x")
-    print("\nGoals:")
-    p99 = s.get("p99_ms", float("inf"))
-    print(f"  p99 with held connections at most 20 ms: {verdict(p99 <= 20)} ({p99:.3f} ms)")
-    print(f"  p99 with held connections at most 2x without: {verdict(p99 <= 2 * q.get('p99_ms', 0))} "
-          f"({p99 / max(q.get('p99_ms', 0), 1e-9):.2f}x)")
+    print("\nGoals (p99 over every request of the run; median of the repetitions' p99 in brackets):")
+    p99 = pooled.get("Latency/server/held", {}).get("p99", float("inf"))
+    p99q = pooled.get("Latency/server/quiet", {}).get("p99", 0)
+    print(f"  p99 with held connections at most 20 ms: {verdict(p99 <= 20)} ({p99:.3f} ms; {s.get('p99_ms', 0):.3f} ms)")
+    print(f"  p99 with held connections at most 2x without: {verdict(p99 <= 2 * p99q)} "
+          f"({p99 / max(p99q, 1e-9):.2f}x; {s.get('p99_ms', 0) / max(q.get('p99_ms', 0), 1e-9):.2f}x)")
     print(f"  the held connections all taken and still open at the end: "
           f"{verdict(s.get('held_taken', 0) == s.get('held', -1) and s.get('held_ended', 1) == 0)}")
     o, oa = c.get("Throughput/old/50"), c.get("ThroughputAb/old/50")
@@ -200,7 +213,8 @@ def main():
     print("\n4. The program")
     with open(os.path.join(out, "program.txt")) as f:
         print(f.read().rstrip())
-    server_report(counters(os.path.join(out, "server.json")))
+    with open(os.path.join(out, "server.txt")) as f:
+        server_report(counters(os.path.join(out, "server.json")), pooled_latency(f.read()))
 
 
 if __name__ == "__main__":
