@@ -27,6 +27,25 @@ def medians(path):
     return out, data.get("context", {})
 
 
+def counters(path):
+    """Median of every counter per benchmark, from the median aggregates."""
+    with open(path) as f:
+        data = json.load(f)
+    out = {}
+    skip = {"name", "run_name", "run_type", "aggregate_name", "aggregate_unit", "family_index",
+            "per_family_instance_index", "repetitions", "threads", "iterations", "real_time",
+            "cpu_time", "time_unit", "repetition_index"}
+    for b in data["benchmarks"]:
+        name = b["run_name"].split("/iterations:")[0]
+        if b.get("error_occurred"):
+            out.setdefault(name, {})["error"] = b.get("error_message", "error")
+            continue
+        if b.get("aggregate_name") != "median":
+            continue
+        out.setdefault(name, {}).update({k: v for k, v in b.items() if k not in skip})
+    return out
+
+
 def verdict(ok):
     return "met" if ok else "NOT met"
 
@@ -104,6 +123,81 @@ def refresh_report(m, text):
               f" ({c.group(1)} requests, {c.group(2)} connections)")
 
 
+def pooled_latency(text):
+    """p50 and p99 over every request of every repetition, per case."""
+    out = {}
+    for m in re.finditer(r"^pooled (\S+): (\d+) requests, p50 ([\d.]+) ms, p99 ([\d.]+) ms", text, re.M):
+        out[m.group(1)] = {"n": int(m.group(2)), "p50": float(m.group(3)), "p99": float(m.group(4))}
+    return out
+
+
+def server_report(c, pooled):
+    print("\n5. The quote server under load, nginx beside it (medians)")
+    targets = [t for t in ("server", "nginx", "old") if f"Latency/{t}/quiet" in c]
+    for t in targets:
+        for case in ("quiet", "held"):
+            if f"Latency/{t}/{case}" not in c:
+                continue
+            m = c[f"Latency/{t}/{case}"]
+            if "error" in m:
+                print(f"latency {t:<7}{case:<6} {m['error']}")
+                continue
+            extra = ""
+            if case == "held":
+                extra = (f"; held {m.get('held', 0):.0f}, taken {m.get('held_taken', 0):.0f}, "
+                         f"ended by the server {m.get('held_ended', 0):.0f}, over {m.get('held_s', 0):.2f} s")
+            print(f"latency {t:<7}{case:<6} p50 {m.get('p50_ms', 0):.3f} ms  p99 {m.get('p99_ms', 0):.3f} ms  "
+                  f"answered {m.get('answered', 0):.0f}, failed {m.get('failed', 0):.0f}{extra}")
+    for name, v in pooled.items():
+        print(f"pooled {name:<22} p50 {v['p50']:.3f} ms  p99 {v['p99']:.3f} ms  over {v['n']} requests")
+    for t in [t for t in targets if f"Throughput/{t}/50" in c]:
+        m = c[f"Throughput/{t}/50"]
+        print(f"throughput {t:<7} libcurl {m.get('requests_per_s', 0):.0f} requests/s, "
+              f"server CPU {m.get('server_cpu_us_per_request', 0):.1f} us/request, "
+              f"clients never answered {m.get('silent_clients', 0):.0f}, failed {m.get('failed', 0):.0f}")
+        a = c.get(f"ThroughputAb/{t}/50", {})
+        if a:
+            print(f"{'':<18}ab {a.get('requests_per_s', 0):.0f} requests/s, "
+                  f"server CPU {a.get('server_cpu_us_per_request', 0):.1f} us/request")
+    for t in [t for t in targets if f"Memory/{t}/idle1000" in c]:
+        m = c[f"Memory/{t}/idle1000"]
+        print(f"memory {t:<7} RSS fresh {m.get('rss_base_mb', 0):.1f} MB, 1000 idle {m.get('rss_idle_mb', 0):.1f} MB "
+              f"(taken {m.get('idle_taken', 0):.0f}), 1000 kept alive {m.get('rss_kept_mb', 0):.1f} MB "
+              f"(answered {m.get('kept_answered', 0):.0f})")
+    s, n = (lambda t: c.get(f"Latency/server/{t}", {}))("held"), c.get("Latency/nginx/held", {})
+    q = c.get("Latency/server/quiet", {})
+    st, nt = c.get("Throughput/server/50", {}), c.get("Throughput/nginx/50", {})
+    sa, na = c.get("ThroughputAb/server/50", {}), c.get("ThroughputAb/nginx/50", {})
+    sm, nm = c.get("Memory/server/idle1000", {}), c.get("Memory/nginx/idle1000", {})
+    ps, pn = pooled.get("Latency/server/held", {}), pooled.get("Latency/nginx/held", {})
+    print("\nRatios server / nginx: "
+          f"p99 held {ps.get('p99', 0) / max(pn.get('p99', 0), 1e-9):.2f}x "
+          f"(medians of the repetitions {s.get('p99_ms', 0) / max(n.get('p99_ms', 0), 1e-9):.2f}x), "
+          f"requests/s {st.get('requests_per_s', 0) / max(nt.get('requests_per_s', 0), 1e-9):.2f}x "
+          f"(ab {sa.get('requests_per_s', 0) / max(na.get('requests_per_s', 0), 1e-9):.2f}x), "
+          f"RSS with 1000 idle {sm.get('rss_idle_mb', 0) / max(nm.get('rss_idle_mb', 0), 1e-9):.2f}x")
+    print("\nGoals (p99 over every request of the run; median of the repetitions' p99 in brackets):")
+    p99 = pooled.get("Latency/server/held", {}).get("p99", float("inf"))
+    p99q = pooled.get("Latency/server/quiet", {}).get("p99", 0)
+    print(f"  p99 with held connections at most 20 ms: {verdict(p99 <= 20)} ({p99:.3f} ms; {s.get('p99_ms', 0):.3f} ms)")
+    print(f"  p99 with held connections at most 2x without: {verdict(p99 <= 2 * p99q)} "
+          f"({p99 / max(p99q, 1e-9):.2f}x; {s.get('p99_ms', 0) / max(q.get('p99_ms', 0), 1e-9):.2f}x)")
+    print(f"  the held connections all taken and still open at the end: "
+          f"{verdict(s.get('held_taken', 0) == s.get('held', -1) and s.get('held_ended', 1) == 0)}")
+    o, oa = c.get("Throughput/old/50"), c.get("ThroughputAb/old/50")
+    if o and oa:
+        ok = st.get("requests_per_s", 0) >= o["requests_per_s"] and sa.get("requests_per_s", 0) >= oa["requests_per_s"]
+        print(f"  requests/s not below the earlier engine: {verdict(ok)} "
+              f"(libcurl {st.get('requests_per_s', 0) / o['requests_per_s']:.2f}x, "
+              f"ab {sa.get('requests_per_s', 0) / oa['requests_per_s']:.2f}x, same run)")
+    else:
+        print("  requests/s not below the earlier engine: compare with its figure in BENCHMARKS.md "
+              f"({st.get('requests_per_s', 0):.0f} requests/s with libcurl, "
+              f"{sa.get('requests_per_s', 0):.0f} with ab now)")
+    rss = max(sm.get("rss_idle_mb", 0), sm.get("rss_kept_mb", 0))
+    print(f"  RSS with 1000 idle connections at most 30 MB: {verdict(0 < rss <= 30)} ({rss:.1f} MB)")
+
+
 def main():
     out = sys.argv[1]
     context = None
@@ -119,6 +213,8 @@ def main():
     print("\n4. The program")
     with open(os.path.join(out, "program.txt")) as f:
         print(f.read().rstrip())
+    with open(os.path.join(out, "server.txt")) as f:
+        server_report(counters(os.path.join(out, "server.json")), pooled_latency(f.read()))
 
 
 if __name__ == "__main__":

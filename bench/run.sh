@@ -20,18 +20,22 @@ cmake --preset bench -B "$BUILD" ${CMAKE_ARGS:-}
 cmake --build "$BUILD" -j "$JOBS" --target bench-all
 mkdir -p "$OUT"
 
-for name in parse view refresh; do
+# Each writes its file first and shows it after: a pipe into tee would
+# hide a failure behind tee's own status.
+for name in parse view refresh server; do
     echo "== tarvex-bench-$name"
     "$BUILD/bench/tarvex-bench-$name" \
         --benchmark_repetitions="$REPS" \
         --benchmark_report_aggregates_only=true \
         --benchmark_enable_random_interleaving=true \
         --benchmark_out="$OUT/$name.json" --benchmark_out_format=json \
-        | tee "$OUT/$name.txt"
+        > "$OUT/$name.txt" || { cat "$OUT/$name.txt"; echo "tarvex-bench-$name failed" >&2; exit 1; }
+    cat "$OUT/$name.txt"
 done
 
 echo "== program"
-bench/program.sh "$BUILD" | tee "$OUT/program.txt"
+bench/program.sh "$BUILD" > "$OUT/program.txt" || { cat "$OUT/program.txt"; echo "program.sh failed" >&2; exit 1; }
+cat "$OUT/program.txt"
 
 echo
 python3 bench/report.py "$OUT"

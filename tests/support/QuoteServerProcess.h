@@ -20,6 +20,8 @@ public:
     // "127.0.0.1:PORT", or "" when the server did not start.
     const std::string& Host() const { return m_strHost; }
     int Port() const { return m_nPort; }
+    // The server's process, for what only /proc tells (memory, sockets).
+    pid_t Pid() const { return m_pid; }
     // The requests logged so far; 0 without a log file.
     int RequestCount() const;
 
