@@ -106,20 +106,24 @@ NginxProcess::NginxProcess(const std::string& target, const std::string& reply)
         for (const std::string& path : { dir, dir + "/root", file.substr(0, file.rfind('/')), file })
             chown(path.c_str(), kNobody, kNoGroup);
     }
+    // Everything the child needs is built before the fork: the child of a
+    // process with threads may not allocate.
+    const std::string logPath = dir + "/stderr.log";
+    std::vector<std::string> args = { "nginx", "-p", dir, "-c", dir + "/nginx.conf", "-e", dir + "/error.log" };
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     m_master = fork();
     if (m_master == 0) {
-        const int fdLog = open((dir + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fdLog = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fdLog >= 0) {
             dup2(fdLog, 1);
             dup2(fdLog, 2);
         }
         if (bRoot && (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0))
             _exit(126);
-        std::vector<std::string> args = { "nginx", "-p", dir, "-c", dir + "/nginx.conf", "-e", dir + "/error.log" };
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
         execvp("nginx", argv.data());
         _exit(127);
     }
