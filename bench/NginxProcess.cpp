@@ -1,5 +1,6 @@
 #include "NginxProcess.h"
 
+#include "LoopbackPort.h"
 #include "ProcessStatus.h"
 
 #include <arpa/inet.h>
@@ -25,21 +26,6 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
 
-int FreeLoopbackPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
-
 bool Accepts(int port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -62,7 +48,7 @@ NginxProcess::NginxProcess(const std::string& target, const std::string& reply)
         return;
     m_dir = szDir;
     const std::string& dir = m_dir;
-    const int port = FreeLoopbackPort();
+    const int port = LoopbackPort::Free();
     if (port == 0)
         return;
     // Every path nginx would otherwise take from its build (temporary

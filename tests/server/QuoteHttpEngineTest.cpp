@@ -8,6 +8,7 @@
 #include "QuoteMarket.h"
 #include "QuoteRequestLog.h"
 #include "QuoteService.h"
+#include "WaitFor.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -39,17 +40,6 @@ std::string ManySymbols(int count)
     for (int i = 1; i < count; ++i)
         target += "+S" + std::to_string(i);
     return target;
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound)
-{
-    const auto deadline = Clock::now() + bound;
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 // The engine on an ephemeral loopback port, run on a thread of its own.

@@ -4,7 +4,9 @@
 // the server is back to the descriptors it started with.
 
 #include "HttpTestClient.h"
+#include "LoopbackPort.h"
 #include "ServerChild.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -56,33 +58,6 @@ std::size_t Rows(const std::string& page)
             ++rows;
     }
     return rows;
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound)
-{
-    const auto deadline = Clock::now() + bound;
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-// A free loopback port for a listener that someone else opens.
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
 }
 
 } // namespace
@@ -217,7 +192,7 @@ TEST(QuoteServerLoad, StopFinishesRepliesInFlightWithinItsGrace)
 
 TEST(QuoteServerLoad, ServesASocketHandedOverAndLeavesWhenIdle)
 {
-    const int port = FreePort();
+    const int port = LoopbackPort::Free();
     ASSERT_GT(port, 0);
     // --port 1 would fail to bind: a handed-over socket makes it moot.
     ServerChild server({ "/usr/bin/systemd-socket-activate", "-l", "127.0.0.1:" + std::to_string(port),
