@@ -69,7 +69,8 @@ install:
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Benchmarks in a Release build of their own; figures in BENCHMARKS.md.
-bench: deps
+bench:
+	@./tools/install-deps.sh --bench
 	CMAKE_ARGS="$(WERROR_ARG) $(CMAKE_ARGS)" ./bench/run.sh build-bench
 
 clean:

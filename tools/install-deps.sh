@@ -8,9 +8,15 @@
 # (tools/check-format.sh, tools/run-tidy.sh). systemd (systemd-analyze,
 # systemctl, systemd-socket-activate) and init-system-helpers
 # (deb-systemd-helper) check the user units, the package's maintainer
-# scripts and the quote server's socket hand-over. nginx and apache2-utils
-# (ab) are the reference server and the second load generator of the quote
-# server's benchmark.
+# scripts and the quote server's socket hand-over.
+#
+#   tools/install-deps.sh           what building, running and testing need
+#   tools/install-deps.sh --bench   also what `make bench` needs: nginx (the
+#                                   reference server) and apache2-utils (ab)
+#
+# nginx is left out of the plain run on purpose: installing it starts a web
+# server for the whole machine, which nobody who only wants to run Tarvex
+# asked for.
 set -eu
 packages="build-essential cmake ninja-build pkg-config
 qt6-base-dev libcurl4-openssl-dev libglib2.0-dev libboost-dev libsystemd-dev
@@ -19,8 +25,12 @@ clang libclang-rt-dev clang-format clang-tidy xvfb x11-apps imagemagick fonts-de
 desktop-file-utils shared-mime-info appstream xdg-utils
 dpkg-dev fakeroot file librsvg2-bin x11-utils xdotool python3
 systemd init-system-helpers
-openbox tesseract-ocr tesseract-ocr-eng
-nginx apache2-utils"
+openbox tesseract-ocr tesseract-ocr-eng"
+case ${1:-} in
+    --bench) packages="$packages nginx apache2-utils" ;;
+    "") ;;
+    *) echo "usage: $0 [--bench]" >&2; exit 2 ;;
+esac
 missing=""
 for p in $packages; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
