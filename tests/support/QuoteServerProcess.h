@@ -4,6 +4,8 @@
 // and its "listening on" line are relied on. Its request log goes to a
 // file when one is named, so that the requests it answered can be counted.
 
+#include "ServerChild.h"
+
 #include <string>
 
 #include <sys/types.h>
@@ -21,13 +23,12 @@ public:
     const std::string& Host() const { return m_strHost; }
     int Port() const { return m_nPort; }
     // The server's process, for what only /proc tells (memory, sockets).
-    pid_t Pid() const { return m_pid; }
+    pid_t Pid() const { return m_child.Pid(); }
     // The requests logged so far; 0 without a log file.
     int RequestCount() const;
 
 private:
-    pid_t m_pid = -1;
-    int m_fdOut = -1;
+    ServerChild m_child;
     int m_nPort = 0;
     std::string m_strHost;
     std::string m_strLogFile;

@@ -1,8 +1,8 @@
 #pragma once
-// A program run for a test, the quote server as a rule: standard output in a
-// pipe (for its "listening on" line), standard error in a file, so that a
-// long request log never blocks it. Killed when this object goes, if it has
-// not ended by then.
+// A program run for a test or a benchmark, the quote server as a rule:
+// standard output in a pipe (for its "listening on" line), standard error in
+// a file, so that a long request log never blocks it. Killed when this object
+// goes, if it has not ended by then.
 
 #include <sys/types.h>
 
@@ -11,11 +11,13 @@
 
 class ServerChild {
 public:
-    // The quote server built with this tree, with these options.
+    // The quote server built with this tree (TARVEX_QUOTESERVER_PATH), with
+    // these options.
     static ServerChild QuoteServer(const std::vector<std::string>& options);
 
-    // argv[0] is the program's path.
-    explicit ServerChild(const std::vector<std::string>& argv);
+    // argv[0] is the program's path. Standard error goes to errorPath (kept
+    // afterwards), or to a file of its own that goes with this object.
+    explicit ServerChild(const std::vector<std::string>& argv, const std::string& errorPath = std::string());
     ~ServerChild();
     ServerChild(ServerChild&& other) noexcept;
     ServerChild& operator=(ServerChild&&) = delete;
@@ -46,5 +48,6 @@ private:
     pid_t m_pid = -1;
     int m_out = -1;
     std::string m_errorFile;
+    bool m_bOwnsErrorFile = false;
     bool m_reaped = false;
 };

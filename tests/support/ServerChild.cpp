@@ -17,21 +17,34 @@
 
 using Clock = std::chrono::steady_clock;
 
+#ifdef TARVEX_QUOTESERVER_PATH
 ServerChild ServerChild::QuoteServer(const std::vector<std::string>& options)
 {
-    std::vector<std::string> argv = { TARVEX_QUOTESERVER };
+    std::vector<std::string> argv = { TARVEX_QUOTESERVER_PATH };
     argv.insert(argv.end(), options.begin(), options.end());
     return ServerChild(argv);
 }
+#endif
 
-ServerChild::ServerChild(const std::vector<std::string>& argv)
+ServerChild::ServerChild(const std::vector<std::string>& argv, const std::string& errorPath)
 {
-    char errorName[] = "/tmp/tarvex-server-test-XXXXXX";
-    const int err = mkostemp(errorName, O_CLOEXEC);
+    int err = -1;
+    if (errorPath.empty()) {
+        char errorName[] = "/tmp/tarvex-server-test-XXXXXX";
+        err = mkostemp(errorName, O_CLOEXEC);
+        m_errorFile = errorName;
+        m_bOwnsErrorFile = err >= 0;
+    } else {
+        err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        m_errorFile = errorPath;
+    }
     int out[2];
-    if (err < 0 || pipe2(out, O_CLOEXEC) != 0)
+    if (err < 0)
         return;
-    m_errorFile = errorName;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(err);
+        return;
+    }
     // Built before the fork: the child of a process with threads may not
     // allocate (another thread could have held the heap's lock).
     std::vector<std::string> copy = argv;
@@ -60,13 +73,14 @@ ServerChild::~ServerChild()
     }
     if (m_out >= 0)
         close(m_out);
-    if (!m_errorFile.empty())
+    if (m_bOwnsErrorFile)
         unlink(m_errorFile.c_str());
 }
 
 ServerChild::ServerChild(ServerChild&& other) noexcept
     : m_pid(std::exchange(other.m_pid, -1)), m_out(std::exchange(other.m_out, -1)),
-      m_errorFile(std::exchange(other.m_errorFile, std::string())), m_reaped(other.m_reaped)
+      m_errorFile(std::exchange(other.m_errorFile, std::string())),
+      m_bOwnsErrorFile(std::exchange(other.m_bOwnsErrorFile, false)), m_reaped(other.m_reaped)
 {
 }
 
